@@ -1,0 +1,42 @@
+// The identifier tuples handed to the inner macro: `P3` or `(P3, p3)` or
+// `(3, P3, p3)` for index 3, and the argument list of each arity.
+#ifndef ALL_TUPLES_GENERATION_IDENT_TUPLES_HPP
+#define ALL_TUPLES_GENERATION_IDENT_TUPLES_HPP
+
+#include <cstddef>
+#include <vector>
+
+#include "reading/record.hpp"
+
+namespace all_tuples {
+
+// The identifier tuples of one call, built once and only read afterwards.
+struct IdentTupleList {
+  // entries[i]: the identifier tuple of index i; `end` of them.
+  std::vector<SharedStream> entries;
+  // prefixes[n]: entries 0..n joined by commas, each built on the one before,
+  // so that every arity shares the tokens of the shorter ones.
+  std::vector<SharedStream> prefixes;
+};
+
+// The prefix's text followed by the decimal index, lexed as one identifier.
+Result<Ident, Stop> form_ident(const Ident& prefix, std::size_t index);
+
+// One plain tuple: nothing, the identifier alone, or a parenthesised list.
+TokenStream to_ident_tuple(const std::vector<Ident>& identifiers, std::size_t count);
+
+// One enumerated tuple: `(index, identifiers...)`.
+TokenStream to_ident_tuple_enumerated(const std::vector<Ident>& identifiers, Arity index);
+
+Result<IdentTupleList, Stop> build_ident_tuples(const AllTuples& record);
+Result<IdentTupleList, Stop> build_ident_tuples_enumerated(const AllTuples& record);
+
+// The argument list of arity n: the first n tuples, comma-separated.
+Result<TokenStream, Stop> choose_ident_tuples(const AllTuples& record, const IdentTupleList& list,
+                                              Arity n);
+Result<TokenStream, Stop> choose_ident_tuples_enumerated(const AllTuples& record,
+                                                         const IdentTupleList& list, Arity n);
+
+}  // namespace all_tuples
+
+#endif  // ALL_TUPLES_GENERATION_IDENT_TUPLES_HPP

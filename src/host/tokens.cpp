@@ -1,0 +1,114 @@
+#include "host/tokens.hpp"
+
+namespace all_tuples {
+
+std::string_view InputToken::text() const {
+  return input->text.substr(record().text_offset, record().text_len);
+}
+
+std::string_view InputToken::debug() const {
+  return input->text.substr(record().debug_offset, record().debug_len);
+}
+
+bool InputToken::is_punct(char ch) const {
+  return kind() == AT_PUNCT && text() == std::string_view(&ch, 1);
+}
+
+bool InputToken::is_group(Delimiter delimiter) const {
+  return kind() == AT_GROUP && record().delimiter == static_cast<std::uint8_t>(delimiter);
+}
+
+Literal Literal::usize_unsuffixed(Arity value) {
+  Literal literal;
+  literal.value = value;
+  return literal;
+}
+
+Literal Literal::usize_suffixed(Arity value) {
+  Literal literal;
+  literal.kind = Kind::IntegerUsize;
+  literal.value = value;
+  return literal;
+}
+
+Literal Literal::string(std::string value) {
+  Literal literal;
+  literal.kind = Kind::String;
+  literal.text = std::move(value);
+  return literal;
+}
+
+std::string Literal::render() const {
+  switch (kind) {
+    case Kind::Integer:
+      return std::to_string(value);
+    case Kind::IntegerUsize:
+      return std::to_string(value) + "usize";
+    case Kind::String:
+      break;
+  }
+  return '"' + text + '"';
+}
+
+void TokenStream::splice(SharedStream stream) { pieces_.emplace_back(Splice{std::move(stream)}); }
+
+void TokenStream::append(TokenStream other) {
+  if (pieces_.empty()) {
+    pieces_ = std::move(other.pieces_);
+    return;
+  }
+  pieces_.reserve(pieces_.size() + other.pieces_.size());
+  for (Piece& piece : other.pieces_) pieces_.push_back(std::move(piece));
+}
+
+bool TokenStream::empty() const {
+  for (const Piece& piece : pieces_) {
+    if (piece.index() == 0 || !std::get<Splice>(piece).stream->empty()) return false;
+  }
+  return true;
+}
+
+std::vector<TokenTree> TokenStream::trees() const {
+  std::vector<TokenTree> out;
+  for (const Piece& piece : pieces_) {
+    if (const auto* tree = std::get_if<TokenTree>(&piece)) {
+      out.push_back(*tree);
+    } else {
+      for (TokenTree& inner : std::get<Splice>(piece).stream->trees()) out.push_back(std::move(inner));
+    }
+  }
+  return out;
+}
+
+std::string render(const TokenTree& tree) {
+  if (const auto* ident = std::get_if<Ident>(&tree)) return ident->text;
+  if (const auto* punct = std::get_if<Punct>(&tree)) return std::string(1, punct->ch);
+  if (const auto* literal = std::get_if<Literal>(&tree)) return literal->render();
+  const Group& group = std::get<Group>(tree);
+  static const char* const open[] = {"(", "{", "[", ""};
+  static const char* const close[] = {")", "}", "]", ""};
+  const auto d = static_cast<std::size_t>(group.delimiter);
+  const std::string inner = group.stream->render();
+  return std::string(open[d]) + (inner.empty() ? "" : " " + inner + " ") + close[d];
+}
+
+std::string TokenStream::render() const {
+  std::string out;
+  for (const TokenTree& tree : trees()) {
+    if (!out.empty()) out += ' ';
+    out += all_tuples::render(tree);
+  }
+  return out;
+}
+
+SharedStream share(TokenStream stream) { return std::make_shared<const TokenStream>(std::move(stream)); }
+
+Ident make_ident(std::string text, Span span) { return Ident{std::move(text), span}; }
+
+Punct make_punct(char ch, Span span) { return Punct{ch, Spacing::Alone, span}; }
+
+Group make_group(Delimiter delimiter, TokenStream stream, Span span) {
+  return Group{delimiter, share(std::move(stream)), span};
+}
+
+}  // namespace all_tuples

@@ -1,0 +1,40 @@
+// The validated invocation record, its checks, and the error streams that
+// report the first failure as one `compile_error!`.
+#ifndef ALL_TUPLES_READING_RECORD_HPP
+#define ALL_TUPLES_READING_RECORD_HPP
+
+#include <string_view>
+#include <vector>
+
+#include "reading/grammar.hpp"
+
+namespace all_tuples {
+
+// A checked invocation: `start <= end`, both machine words.
+struct AllTuples {
+  Ident macro_ident;
+  Arity start = 0;
+  Arity end = 0;
+  std::vector<Ident> idents;
+  bool fake_variadic = false;
+  Span end_span;  // where errors about the size of the expansion point
+};
+
+// Reads and checks one invocation; a malformed one gives its error stream.
+Result<AllTuples, TokenStream> parse_all_tuples(const Input& input);
+
+// `compile_error!("message");` at `span`, its string literal at the call site.
+TokenStream error_stream(Span span, std::string_view message);
+
+// The error stream for `message` at the first token of `element`.
+TokenStream span_error(const IntLiteral& element, std::string_view message);
+
+// The error stream that reports a grammar failure.
+TokenStream pretty_print_error(const Failure& failure);
+
+// A copy of an input identifier, with its text and span.
+Ident to_ident(InputToken token);
+
+}  // namespace all_tuples
+
+#endif  // ALL_TUPLES_READING_RECORD_HPP
