@@ -4,8 +4,9 @@ set -euo pipefail
 source "$(dirname "$0")/cargo-env.sh"
 cd "$project_root"
 
-cmake -S . -B target/cmake -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build target/cmake --parallel "$(nproc 2>/dev/null || echo 2)"
-ctest --test-dir target/cmake --output-on-failure
+build_dir="${CARGO_TARGET_DIR:-target}/cmake"
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$build_dir" --parallel "$(nproc 2>/dev/null || echo 2)"
+ctest --test-dir "$build_dir" --output-on-failure
 
 cargo test
