@@ -11,7 +11,7 @@
 //!     ($($T:ident),*) => {
 //!         impl<$($T),*> Count for ($($T,)*) {
 //!             fn count() -> usize {
-//!                 [$(stringify!($T)),*].len()
+//!                 <[&str]>::len(&[$(stringify!($T)),*])
 //!             }
 //!         }
 //!     };
