@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Builds the docs of the example crate in tests/docs-crate the way docs.rs
+# does (nightly, --cfg docsrs) and checks the rendered pages: each trait shows
+# one fake-variadic impl with its sentence and none for 2 or more elements.
+# Also checks that the crate builds, tests and documents warning-free on stable.
+set -euo pipefail
+source "$(dirname "$0")/cargo-env.sh"
+cd "$project_root"
+
+manifest=tests/docs-crate/Cargo.toml
+export CARGO_TARGET_DIR="${CARGO_TARGET_DIR:-$project_root/target}/docs-check"
+doc="$CARGO_TARGET_DIR/doc/tuple_docs"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+fail() {
+  echo "docs-check: FAILED: $*" >&2
+  exit 1
+}
+
+# Runs cargo and fails on any warning in its output.
+warning_free() {
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    fail "$*"
+  fi
+  if grep -q '^warning' "$log"; then
+    cat "$log" >&2
+    fail "warnings from: $*"
+  fi
+}
+
+echo "docs-check: stable build, tests and plain docs"
+warning_free cargo +stable test --manifest-path "$manifest"
+rm -rf "$doc"
+warning_free cargo +stable doc --manifest-path "$manifest" --no-deps
+# Without the cfg every arity keeps its own impl.
+impls=$(grep -o 'id="impl-Describe-for-([^"]*"' "$doc/trait.Describe.html" | wc -l)
+[ "$impls" -eq 12 ] || fail "plain docs show $impls impls of Describe, expected 12"
+
+echo "docs-check: nightly build as a dependency of a documented crate (--cfg docsrs_dep)"
+RUSTFLAGS="--cfg docsrs_dep" warning_free cargo +nightly check --manifest-path "$manifest"
+
+echo "docs-check: nightly docs with --cfg docsrs"
+rm -rf "$doc"
+warning_free cargo +nightly rustdoc --manifest-path "$manifest" --lib -- --cfg docsrs
+
+# check_page TRAIT SENTENCE IMPL-ID...: the page's tuple impls are exactly the
+# given ids, one of them renders as the variadic (T₁, T₂, …, Tₙ), and the
+# documentation sentence is shown.
+check_page() {
+  local trait=$1 sentence=$2
+  shift 2
+  local page="$doc/trait.$trait.html"
+  [ -f "$page" ] || fail "$page is missing"
+  local found expected
+  found=$(grep -o "id=\"impl-$trait-for-([^\"]*\"" "$page" | sed 's/^id="impl-[^-]*-for-//; s/"$//' | sort | tr '\n' ' ')
+  expected=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
+  [ "$found" = "$expected" ] || fail "$trait: tuple impls are [$found], expected [$expected]"
+  local variadic
+  variadic=$(grep -o 'T₁, T₂, …, Tₙ' "$page" | wc -l)
+  [ "$variadic" -eq 1 ] || fail "$trait: $variadic variadic impls rendered, expected 1"
+  grep -qF "$sentence" "$page" || fail "$trait: the sentence \"$sentence\" is missing"
+}
+
+check_page Describe "This trait is implemented for tuples down to 1 up to 12 items long." "(T,)"
+check_page Len "This trait is implemented for tuples down to 2 up to 8 items long." "(T,)"
+check_page Positions "This trait is implemented for tuples up to 6 items long." "()" "(T,)"
+# The 1-tuple impl of Len exists in documentation builds only, and says so.
+grep -q 'Available on <strong><code>docsrs</code> or' "$doc/trait.Len.html" ||
+  fail "Len: the docs-only 1-tuple impl lacks its availability note"
+
+echo "docs-check: ok ($doc)"
