@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Checks the crate as it would be published: the package holds the Rust and
+# C++ sources, headers, README, CHANGELOG and licenses and nothing else; it
+# builds (cargo's own verification); and its tests pass from the unpacked
+# tarball.
+set -euo pipefail
+source "$(dirname "$0")/cargo-env.sh"
+cd "$project_root"
+
+export CARGO_TARGET_DIR="${CARGO_TARGET_DIR:-$project_root/target}/package-check"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "package-check: FAILED: $*" >&2
+  exit 1
+}
+
+# The working tree is packaged as it is, so that uncommitted files are judged too.
+cargo package --list --allow-dirty >"$work/list" 2>"$work/list.err" || {
+  cat "$work/list.err" >&2
+  fail "cargo package --list"
+}
+
+allowed='^(Cargo\.toml|Cargo\.toml\.orig|Cargo\.lock|\.cargo_vcs_info\.json|README\.md|CHANGELOG\.md|LICENSE-MIT|LICENSE-APACHE|build\.rs|src/.*\.(rs|cpp|hpp|h))$'
+if grep -Ev "$allowed" "$work/list" >"$work/extra"; then
+  fail "files the build does not need are packaged: $(tr '\n' ' ' <"$work/extra")"
+fi
+for required in Cargo.toml README.md CHANGELOG.md LICENSE-MIT LICENSE-APACHE build.rs src/lib.rs; do
+  grep -qx "$required" "$work/list" || fail "$required is not packaged"
+done
+# Every C++ file under src/ ships, whether or not build.rs names it today.
+while IFS= read -r file; do
+  grep -qxF "$file" "$work/list" || fail "$file is not packaged"
+done < <(find src -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) | sort)
+echo "package-check: $(wc -l <"$work/list") files listed, all needed"
+
+# Builds the packaged crate in isolation from the working tree.
+cargo package --allow-dirty >"$work/package.log" 2>&1 || {
+  cat "$work/package.log" >&2
+  fail "cargo package"
+}
+# Tests, examples and benches stay out of the package on purpose; cargo says so
+# once per target. Any other warning is a fault.
+if grep '^warning' "$work/package.log" |
+  grep -Ev '^warning: ignoring (test|example|bench) `[^`]+` as `[^`]+` is not included in the published package$'; then
+  fail "cargo package warned"
+fi
+crate=$(ls "$CARGO_TARGET_DIR"/package/all-tuples-*.crate)
+echo "package-check: built $(basename "$crate") ($(wc -c <"$crate") bytes)"
+
+tar -xzf "$crate" -C "$work"
+unpacked=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'all-tuples-*')
+grep -q '^\[package.metadata.docs.rs\]' "$unpacked/Cargo.toml" || fail "package.metadata.docs.rs is not set"
+sed -n '/^\[package.metadata.docs.rs\]/,/^\[/p' "$unpacked/Cargo.toml" | tr -d ' \n' |
+  grep -qF 'rustdoc-args=["--cfg","docsrs"' || fail "docs.rs does not pass --cfg docsrs"
+
+# Unit tests and the documentation's examples, from the tarball alone.
+(cd "$unpacked" && CARGO_TARGET_DIR="$work/target" cargo test) || fail "cargo test in the unpacked crate"
+echo "package-check: ok"
