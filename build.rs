@@ -64,11 +64,11 @@ fn no_compiler(detail: &str) -> ! {
     process::exit(1);
 }
 
-/// Span locations (`Span::line`, `Span::column`) exist from Rust 1.88 on.
+/// Span locations (`Span::line`, `Span::column`) are stable from Rust 1.88 on.
+/// A 1.88 nightly may predate that, so there the API is tried for real.
 fn probe_rustc() {
-    println!("cargo:rustc-check-cfg=cfg(span_location)");
     let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
-    let version = Command::new(rustc)
+    let version = Command::new(&rustc)
         .arg("--version")
         .output()
         .ok()
@@ -80,7 +80,45 @@ fn probe_rustc() {
         .and_then(|number| number.split('.').nth(1))
         .and_then(|minor| minor.parse::<u32>().ok())
         .unwrap_or(0);
-    if minor >= 88 {
+    // Cargo before 1.80 warns about check-cfg lines instead of reading them.
+    if minor >= 80 {
+        println!("cargo:rustc-check-cfg=cfg(span_location)");
+    }
+    let span_location = match minor {
+        0..=87 => false,
+        88 => compiles(&rustc, "fn at(s: proc_macro::Span) -> usize { s.line() + s.column() }"),
+        _ => true,
+    };
+    if span_location {
         println!("cargo:rustc-cfg=span_location");
     }
+}
+
+/// Whether `code` type-checks as a proc-macro crate with this compiler.
+fn compiles(rustc: &std::ffi::OsStr, code: &str) -> bool {
+    use std::io::Write;
+    use std::process::Stdio;
+    let out_dir = match env::var_os("OUT_DIR") {
+        Some(dir) => dir,
+        None => return false,
+    };
+    let child = Command::new(rustc)
+        .args(["--crate-type=proc-macro", "--edition=2021", "--emit=metadata"])
+        .arg("--crate-name=all_tuples_probe")
+        .arg("--out-dir")
+        .arg(out_dir)
+        .arg("-")
+        .stdin(Stdio::piped())
+        .stdout(Stdio::null())
+        .stderr(Stdio::null())
+        .spawn();
+    let mut child = match child {
+        Ok(child) => child,
+        Err(_) => return false,
+    };
+    let written = match child.stdin.take() {
+        Some(mut stdin) => write!(stdin, "extern crate proc_macro;\n{}\n", code).is_ok(),
+        None => false,
+    };
+    matches!(child.wait(), Ok(status) if status.success()) && written
 }
