@@ -1,0 +1,84 @@
+#include "reading/cursor.hpp"
+
+#include "reading/grammar.hpp"
+#include "support.hpp"
+
+namespace all_tuples {
+namespace {
+
+using fixture::Source;
+
+std::vector<std::size_t> walk(TokenCursor cursor) {
+  std::vector<std::size_t> seen;
+  while (std::optional<InputToken> token = cursor.next()) seen.push_back(token->index);
+  EXPECT_FALSE(cursor.peek().has_value());
+  return seen;
+}
+
+TEST(Fixture, FlattensLikeTheHost) {
+  const Source source("r#fn ,, (x)\n  1usize");
+  ASSERT_EQ(source.size(), 6u);
+  const at_v1_input_token& raw = source.token(0).record();
+  EXPECT_EQ(source.token(0).text(), "r#fn");
+  EXPECT_EQ(raw.raw, 1);
+  EXPECT_EQ(source.token(1).record().spacing, AT_JOINT);
+  EXPECT_EQ(source.token(2).record().spacing, AT_ALONE);
+  EXPECT_EQ(source.token(3).record().tree_len, 1u);
+  EXPECT_EQ(source.token(4).debug(), "");  // below the top level
+  EXPECT_EQ(source.token(5).debug(), "Literal { symbol: \"1usize\" }");
+  EXPECT_EQ(source.token(5).span().handle, 5u);
+  EXPECT_EQ(source.token(5).start().line, 2u);
+  EXPECT_EQ(source.token(5).start().column, 2u);
+}
+
+TEST(TokenCursor, TakesTopLevelTreesWholeInSourceOrder) {
+  // a=0 (=1 b=2 [=3 c=4 ,=5 «=6 1=7 "s"=8
+  const Source source("a (b [c]) , \xc2\xab" "1\xc2\xbb \"s\"");
+  EXPECT_EQ(walk(TokenCursor(source.input())), (std::vector<std::size_t>{0, 1, 5, 6, 8}));
+  EXPECT_EQ(walk(TokenCursor::content(source.token(1))), (std::vector<std::size_t>{2, 3}));
+  EXPECT_EQ(walk(TokenCursor::content(source.token(3))), (std::vector<std::size_t>{4}));
+  EXPECT_EQ(walk(TokenCursor::content(source.token(6))), (std::vector<std::size_t>{7}));
+  EXPECT_EQ(walk(TokenCursor(Source("").input())), std::vector<std::size_t>{});
+}
+
+TEST(TokenCursor, CopiesReadOnIndependently) {
+  const Source source("a b c");
+  TokenCursor cursor(source.input());
+  cursor.next();
+  TokenCursor copy = cursor;
+  copy.next();
+  copy.next();
+  EXPECT_FALSE(copy.peek().has_value());
+  EXPECT_EQ(cursor.next()->index, 1u);
+}
+
+TEST(ReadElement, MovesTheCursorOnlyOnSuccess) {
+  const Source source("x , 5");
+  TokenCursor cursor(source.input());
+  EXPECT_FALSE(read_element<Comma>(cursor).ok());
+  EXPECT_EQ(cursor.peek()->index, 0u);
+  EXPECT_TRUE(read_element<Identifier>(cursor).ok());
+  EXPECT_EQ(cursor.peek()->index, 1u);
+  EXPECT_TRUE(read_element<Comma>(cursor).ok());
+  EXPECT_FALSE(read_element<Identifier>(cursor).ok());
+  EXPECT_EQ(cursor.peek()->index, 2u);
+}
+
+TEST(Failure, DisplaysTheFacilityTexts) {
+  const Source source("a\n    x");
+  Failure found = Failure::unexpected("`,`", source.token(1));
+  EXPECT_EQ(found.display(),
+            "Unexpected token: expected `,`, found Ident { ident: \"x\" } at "
+            "LineColumn { line: 2, column: 4 }");
+  EXPECT_EQ(Failure::unexpected("identifier", std::nullopt).display(),
+            "Unexpected token: expected identifier, found None at None");
+  found.kind = Failure::Kind::Reason;
+  found.detail = "why";
+  EXPECT_EQ(found.display(),
+            "Parser failed: expected `,`, because why, found Ident { ident: \"x\" } at "
+            "LineColumn { line: 2, column: 4 }");
+  EXPECT_EQ(format_line_column({3, 14}), "LineColumn { line: 3, column: 14 }");
+}
+
+}  // namespace
+}  // namespace all_tuples

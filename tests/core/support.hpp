@@ -1,0 +1,72 @@
+// Test fixture: inputs flattened the way the Rust host flattens the compiler's
+// tokens, and views of output streams that show spans and spacing.
+#ifndef ALL_TUPLES_TESTS_CORE_SUPPORT_HPP
+#define ALL_TUPLES_TESTS_CORE_SUPPORT_HPP
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reading/record.hpp"
+
+namespace all_tuples::fixture {
+
+// The records of a source-like text, lexed as the compiler would give them:
+// identifiers (`r#x` keeps its text, raw flag set), punctuation (Joint when
+// the next character is punctuation), literals as written, groups `()`, `[]`,
+// `{}` and `«»` (no delimiters). Span handle = record index; line from 1,
+// column from 0; top-level records carry a debug text like
+// `Literal { symbol: "1usize" }`.
+class Source {
+ public:
+  explicit Source(std::string_view source);
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+
+  const Input& input() const { return input_; }
+  InputToken token(std::size_t index) const { return InputToken{&input_, index}; }
+  std::size_t size() const { return records_.size(); }
+  // For tests that corrupt a record in place.
+  at_v1_input_token& record(std::size_t index) { return records_[index]; }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::vector<at_v1_input_token> records_;
+  std::string text_;
+  Input input_;
+};
+
+// The record that `source` reads into; a test failure when it does not read.
+AllTuples parse_record(std::string_view source);
+
+// Like `TokenStream::render`, with `@handle` after every token (a group: after
+// its opening delimiter) whose span is not the call site.
+std::string render_spans(const TokenStream& stream);
+
+// Punctuation tokens with Joint spacing, at any depth.
+std::size_t count_joint(const TokenStream& stream);
+
+// Token trees at any depth, a group counting one besides its content.
+std::size_t count_trees(const TokenStream& stream);
+
+// Whether `stream` is exactly `compile_error ! ( "message" ) ;` with every
+// token at `span` except the string literal, at the call site; spacing Alone.
+::testing::AssertionResult is_error_stream(const TokenStream& stream, Span span,
+                                           std::string_view message);
+
+// Counts the bytes that global operator new hands out while it is alive.
+class AllocationCounter {
+ public:
+  AllocationCounter();
+  ~AllocationCounter();
+  AllocationCounter(const AllocationCounter&) = delete;
+  AllocationCounter& operator=(const AllocationCounter&) = delete;
+  std::size_t bytes() const;
+};
+
+}  // namespace all_tuples::fixture
+
+#endif  // ALL_TUPLES_TESTS_CORE_SUPPORT_HPP
