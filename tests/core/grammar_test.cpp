@@ -1,0 +1,307 @@
+#include "reading/grammar.hpp"
+
+#include <limits>
+
+#include "support.hpp"
+
+namespace all_tuples {
+namespace {
+
+using fixture::Source;
+
+constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
+constexpr const char* U128_MAX = "340282366920938463463374607431768211455";
+constexpr const char* U128_OVER = "340282366920938463463374607431768211456";
+constexpr const char* INVALID_DIGIT = "invalid digit found in string";
+constexpr const char* TOO_LARGE = "number too large to fit in target type";
+
+std::size_t index_of(const std::optional<InputToken>& token) {
+  return token ? token->index : NONE;
+}
+
+unsigned __int128 wide(U128 value) {
+  return (static_cast<unsigned __int128>(value.high) << 64) | value.low;
+}
+
+struct Item {
+  std::string text;
+  bool comma;
+  bool operator==(const Item& other) const { return text == other.text && comma == other.comma; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Item& item) {
+  return out << item.text << (item.comma ? "," : "");
+}
+
+TEST(Grammar, ReadsTheRecordAndStopsAfterTheList) {
+  struct Case {
+    const char* source;
+    bool fake_variadic;
+    const char* macro_ident;
+    std::uint64_t start, end;
+    std::vector<Item> idents;
+    std::size_t next;  // where the cursor stands afterwards
+  } cases[] = {
+      {"impl_append, 1, 15, P, p", false, "impl_append", 1, 15, {{"P", true}, {"p", false}}, NONE},
+      {"#[doc(fake_variadic)] impl_variadic, 1, 15, P, p", true, "impl_variadic", 1, 15,
+       {{"P", true}, {"p", false}}, NONE},
+      {"m, 1, 2,", false, "m", 1, 2, {}, NONE},
+      {"m, 1, 2, P, p,", false, "m", 1, 2, {{"P", true}, {"p", true}}, NONE},
+      {"m, 1, 2, P p", false, "m", 1, 2, {{"P", false}}, 7},
+      {"m, 1, 2, P, 5", false, "m", 1, 2, {{"P", true}}, 8},
+      {"m, 1, 2, P; Q", false, "m", 1, 2, {{"P", false}}, 7},
+      {"m, 1, 2, P, p q", false, "m", 1, 2, {{"P", true}, {"p", false}}, 9},
+      {"m, 01, 0015,", false, "m", 1, 15, {}, NONE},
+      {"fn, 1, 2, r#type, loop", false, "fn", 1, 2, {{"r#type", true}, {"loop", false}}, NONE},
+      {"r#m, 0, 0, T", false, "r#m", 0, 0, {{"T", false}}, NONE},
+      // Joint commas: `,;` and `,,`.
+      {"m, 1, 2,; P", false, "m", 1, 2, {}, 6},
+      {"m, 1, 2, P,, Q", false, "m", 1, 2, {{"P", true}}, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const Source source(c.source);
+    TokenCursor cursor(source.input());
+    Result<AllTuplesParsed, Failure> read = AllTuplesParsed::read(cursor);
+    ASSERT_TRUE(read.ok()) << read.error().display();
+    const AllTuplesParsed& parsed = read.value();
+    EXPECT_EQ(parsed.fake_variadic.has_value(), c.fake_variadic);
+    EXPECT_EQ(parsed.macro_ident.token.text(), c.macro_ident);
+    EXPECT_EQ(wide(parsed.start.value), c.start);
+    EXPECT_EQ(wide(parsed.end.value), c.end);
+    std::vector<Item> idents;
+    for (const IdentItem& item : parsed.idents) {
+      idents.push_back({std::string(item.ident.text()), item.comma});
+    }
+    EXPECT_EQ(idents, c.idents);
+    EXPECT_EQ(index_of(cursor.peek()), c.next);
+  }
+}
+
+TEST(Grammar, KeepsTheLiteralTokensAndSpans) {
+  const Source source("#[doc(fake_variadic)] m, 1, 15, P");
+  TokenCursor cursor(source.input());
+  Result<AllTuplesParsed, Failure> read = AllTuplesParsed::read(cursor);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read.value().macro_ident.token.index, 5u);
+  EXPECT_EQ(read.value().start.literal.index, 7u);
+  EXPECT_EQ(read.value().end.literal.index, 9u);
+  EXPECT_EQ(read.value().end.first_span(), Span{9});
+  const DocBracket& bracket = read.value().fake_variadic->bracket;
+  EXPECT_EQ(bracket.doc_keyword.text, "doc");
+  EXPECT_EQ(bracket.doc_keyword.ident.index, 2u);
+  EXPECT_EQ(bracket.paren.marker_keyword.text, "fake_variadic");
+  EXPECT_EQ(bracket.paren.marker_keyword.ident.index, 4u);
+}
+
+TEST(Grammar, FailsWithKindNameAndToken) {
+  using K = Failure::Kind;
+  struct Case {
+    const char* source;
+    K kind;
+    std::string_view expected;
+    std::size_t found;
+    const char* detail;
+  } cases[] = {
+      {"", K::UnexpectedToken, Identifier::NAME, NONE, ""},
+      {"1, 2, 3", K::UnexpectedToken, Identifier::NAME, 0, ""},
+      {"m", K::UnexpectedToken, Comma::NAME, NONE, ""},
+      {"m 1, 2, T", K::UnexpectedToken, Comma::NAME, 1, ""},
+      {"m #[doc(fake_variadic)], 1, 2, T", K::UnexpectedToken, Comma::NAME, 1, ""},
+      {"m,", K::UnexpectedToken, IntLiteral::NAME, NONE, ""},
+      {"m, x, 15", K::UnexpectedToken, IntLiteral::NAME, 2, ""},
+      {"m, -1, 15", K::UnexpectedToken, IntLiteral::NAME, 2, ""},
+      {"m, \xc2\xab" "1\xc2\xbb, 15", K::UnexpectedToken, IntLiteral::NAME, 2, ""},
+      {"m, (1), 15", K::UnexpectedToken, IntLiteral::NAME, 2, ""},
+      {"m, 1 2, P", K::UnexpectedToken, Comma::NAME, 3, ""},
+      {"m, 1,", K::UnexpectedToken, IntLiteral::NAME, NONE, ""},
+      {"m, 1, \xc2\xab" "2\xc2\xbb, T", K::UnexpectedToken, IntLiteral::NAME, 4, ""},
+      {"m, 1, 2", K::UnexpectedToken, Comma::NAME, NONE, ""},
+      {"m, 1, 2 P", K::UnexpectedToken, Comma::NAME, 5, ""},
+      {"m, 1usize, 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
+      {"m, 15u8, 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
+      {"m, 1_000, 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
+      {"m, 0x10, 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
+      {"m, 1.0, 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
+      {"m, 1e3, 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
+      {"m, \"1\", 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
+      {"m, 1, 2usize, T", K::Underlying, IntLiteral::NAME, 4, INVALID_DIGIT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const Source source(c.source);
+    TokenCursor cursor(source.input());
+    Result<AllTuplesParsed, Failure> read = AllTuplesParsed::read(cursor);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error().kind, c.kind);
+    EXPECT_EQ(read.error().expected, c.expected);
+    EXPECT_EQ(index_of(read.error().found), c.found);
+    EXPECT_EQ(read.error().detail, c.detail);
+  }
+}
+
+TEST(Grammar, ReadsUpTo128BitsAndNoMore) {
+  struct Case {
+    std::string number;
+    unsigned __int128 value;  // unused when `error` is set
+    const char* error;
+  } cases[] = {
+      {U128_MAX, ~static_cast<unsigned __int128>(0), nullptr},
+      {std::string("000") + U128_MAX, ~static_cast<unsigned __int128>(0), nullptr},
+      {"18446744073709551616", static_cast<unsigned __int128>(1) << 64, nullptr},
+      {"18446744073709551615", std::numeric_limits<std::uint64_t>::max(), nullptr},
+      {"100000000000000000000000000000000000000",
+       static_cast<unsigned __int128>(10000000000000000000u) * 10000000000000000000u, nullptr},
+      {U128_OVER, 0, TOO_LARGE},
+      {std::string(U128_MAX) + "0", 0, TOO_LARGE},
+      {"999999999999999999999999999999999999999999", 0, TOO_LARGE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    const Source source("m, " + c.number + ", 1,");
+    TokenCursor cursor(source.input());
+    Result<AllTuplesParsed, Failure> read = AllTuplesParsed::read(cursor);
+    if (c.error == nullptr) {
+      ASSERT_TRUE(read.ok()) << read.error().display();
+      EXPECT_TRUE(wide(read.value().start.value) == c.value);
+    } else {
+      ASSERT_FALSE(read.ok());
+      EXPECT_EQ(read.error().kind, Failure::Kind::Underlying);
+      EXPECT_EQ(read.error().detail, c.error);
+      EXPECT_EQ(index_of(read.error().found), 2u);
+    }
+  }
+}
+
+TEST(Grammar, AcceptsTheAttributeOnlyInItsExactShape) {
+  // Each is absent, so the reading fails at `macro_ident` on the first `#`.
+  const char* const attributes[] = {
+      "#[doc(fake_variadics)]",
+      "#[Doc(fake_variadic)]",
+      "#[r#doc(fake_variadic)]",
+      "#[doc(r#fake_variadic)]",
+      "#[doc = \"fake_variadic\"]",
+      "#[doc(fake_variadic extra)]",
+      "#[doc(fake_variadic,)]",
+      "#[doc(fake_variadic) extra]",
+      "#![doc(fake_variadic)]",
+      "#{doc(fake_variadic)}",
+      "#(doc(fake_variadic))",
+      "#[doc[fake_variadic]]",
+      "#[doc{fake_variadic}]",
+      "#\xc2\xab[doc(fake_variadic)]\xc2\xbb",
+      "#[\xc2\xab" "doc\xc2\xbb(fake_variadic)]",
+      "#[doc(hidden)]",
+      "#[doc()]",
+      "#[doc]",
+      "#[]",
+      "#",
+  };
+  for (const char* attribute : attributes) {
+    SCOPED_TRACE(attribute);
+    const Source source(std::string(attribute) + " m, 1, 2, T");
+    TokenCursor cursor(source.input());
+    Result<AllTuplesParsed, Failure> read = AllTuplesParsed::read(cursor);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error().kind, Failure::Kind::UnexpectedToken);
+    EXPECT_EQ(read.error().expected, Identifier::NAME);
+    EXPECT_EQ(index_of(read.error().found), 0u);
+  }
+
+  // #=0 [=1 doc=2 (=3 fake_variadic=4 #=5: the first is read, the second is not.
+  const Source twice("#[doc(fake_variadic)] #[doc(fake_variadic)] m, 1, 2, T");
+  TokenCursor cursor(twice.input());
+  Result<AllTuplesParsed, Failure> read = AllTuplesParsed::read(cursor);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().expected, Identifier::NAME);
+  EXPECT_EQ(index_of(read.error().found), 5u);
+}
+
+TEST(Grammar, AttributeElementsFailWhereTheirTokenIs) {
+  using K = Failure::Kind;
+  struct Case {
+    const char* source;
+    K kind;
+    std::string_view expected;
+    std::size_t found;
+  } cases[] = {
+      {"", K::UnexpectedToken, Pound::NAME, NONE},
+      {"x", K::UnexpectedToken, Pound::NAME, 0},
+      {"#", K::UnexpectedToken, DocBracket::NAME, NONE},
+      {"#(doc(fake_variadic))", K::UnexpectedToken, DocBracket::NAME, 1},
+      {"#[]", K::UnexpectedToken, KDoc::NAME, NONE},
+      {"#[5(fake_variadic)]", K::UnexpectedToken, KDoc::NAME, 2},
+      {"#[Doc(fake_variadic)]", K::Reason, KDoc::NAME, 2},
+      {"#[doc]", K::UnexpectedToken, MarkerParen::NAME, NONE},
+      {"#[doc[fake_variadic]]", K::UnexpectedToken, MarkerParen::NAME, 3},
+      {"#[doc()]", K::UnexpectedToken, KFakeVariadic::NAME, NONE},
+      {"#[doc(fake_variadics)]", K::Reason, KFakeVariadic::NAME, 4},
+      {"#[doc(fake_variadic x)]", K::UnexpectedToken, EndOfInput::NAME, 5},
+      {"#[doc(fake_variadic) x]", K::UnexpectedToken, EndOfInput::NAME, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const Source source(c.source);
+    TokenCursor cursor(source.input());
+    Result<FakeVariadicAttr, Failure> read = read_element<FakeVariadicAttr>(cursor);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error().kind, c.kind);
+    EXPECT_EQ(read.error().expected, c.expected);
+    EXPECT_EQ(index_of(read.error().found), c.found);
+    EXPECT_EQ(index_of(cursor.peek()), source.size() == 0 ? NONE : 0u);
+  }
+}
+
+TEST(Grammar, KeywordMismatchGivesTheReasonText) {
+  struct Case {
+    const char* source;
+    bool doc;  // KDoc, else KFakeVariadic
+    const char* reason;
+  } cases[] = {
+      {"  Doc", true, "keyword for \"KDoc\" expected, got \"Doc\" at LineColumn { line: 1, column: 2 }"},
+      {"r#doc", true, "keyword for \"KDoc\" expected, got \"r#doc\" at LineColumn { line: 1, column: 0 }"},
+      {"\n   fake_variadics", false,
+       "keyword for \"KFakeVariadic\" expected, got \"fake_variadics\" at "
+       "LineColumn { line: 2, column: 3 }"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const Source source(c.source);
+    TokenCursor cursor(source.input());
+    const Failure failure = c.doc ? read_element<KDoc>(cursor).error()
+                                  : read_element<KFakeVariadic>(cursor).error();
+    EXPECT_EQ(failure.kind, Failure::Kind::Reason);
+    EXPECT_EQ(failure.expected, c.doc ? KDoc::NAME : KFakeVariadic::NAME);
+    EXPECT_EQ(index_of(failure.found), 0u);
+    EXPECT_EQ(failure.detail, c.reason);
+    EXPECT_EQ(index_of(cursor.peek()), 0u);
+  }
+
+  const Source matching("fake_variadic");
+  TokenCursor cursor(matching.input());
+  Result<KFakeVariadic, Failure> read = read_element<KFakeVariadic>(cursor);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read.value().text, "fake_variadic");
+  EXPECT_EQ(read.value().ident.index, 0u);
+}
+
+TEST(Grammar, KeywordMatchersAreExactAndBuiltOnce) {
+  EXPECT_TRUE(KDoc::matches("doc"));
+  EXPECT_TRUE(KFakeVariadic::matches("fake_variadic"));
+  for (const char* text : {"Doc", "r#doc", "docs", "do", "", "fake_variadic"}) {
+    EXPECT_FALSE(KDoc::matches(text)) << text;
+  }
+  for (const char* text : {"fake_variadics", "r#fake_variadic", "Fake_variadic", "doc"}) {
+    EXPECT_FALSE(KFakeVariadic::matches(text)) << text;
+  }
+  EXPECT_EQ(&KDoc::MATCHFN(), &KDoc::MATCHFN());
+  EXPECT_EQ(&KFakeVariadic::MATCHFN(), &KFakeVariadic::MATCHFN());
+  EXPECT_EQ(KDoc::MATCHFN().words, std::vector<std::string>{"doc"});
+  EXPECT_EQ(KFakeVariadic::MATCHFN().words, std::vector<std::string>{"fake_variadic"});
+  EXPECT_EQ(KDoc::keywords().size(), 1u);
+  EXPECT_EQ(KDoc::keywords()[0], "doc");
+  EXPECT_EQ(KFakeVariadic::keywords()[0], "fake_variadic");
+}
+
+}  // namespace
+}  // namespace all_tuples
