@@ -26,13 +26,15 @@ macro_rules! up_to {
     };
 }
 
-/// The arguments of every invocation since the last call, whitespace runs
-/// folded to one space (the compiler's pretty printer wraps long lines).
+/// The arguments of every invocation since the last call, without whitespace:
+/// the compiler's pretty printer wraps long lines, and its spacing between
+/// punctuation differs between compiler versions (`,,` or `, ,`).
 fn take() -> Vec<String> {
-    SEEN.with(|seen| seen.take())
-        .into_iter()
-        .map(|text| text.split_whitespace().collect::<Vec<_>>().join(" "))
-        .collect()
+    SEEN.with(|seen| seen.take()).into_iter().map(squeeze).collect()
+}
+
+fn squeeze(text: &str) -> String {
+    text.split_whitespace().collect()
 }
 
 type Case = (&'static str, fn(), &'static [&'static str]);
@@ -40,7 +42,8 @@ type Case = (&'static str, fn(), &'static [&'static str]);
 fn check(cases: &[Case]) {
     for (name, run, expected) in cases {
         run();
-        assert_eq!(take(), *expected, "{}", name);
+        let expected: Vec<String> = expected.iter().copied().map(squeeze).collect();
+        assert_eq!(take(), expected, "{}", name);
     }
 }
 

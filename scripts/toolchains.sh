@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Builds the crate and runs its Rust tests with each toolchain of the matrix:
+#   stable   rustup's stable (pinned: 1.95) with g++, every test, UI snapshots too
+#   clang    rustup's stable with the C++ core compiled by clang++
+#   nightly  rustup's nightly with g++
+#   msrv     Debian's rustc/cargo (/usr/bin, 1.63 = rust-version) with g++
+# Usage: bash scripts/toolchains.sh [leg...]   (default: every leg)
+# The trybuild snapshots in tests/ui hold one compiler's exact diagnostics, so
+# the UI test runs on the pinned stable only; the other legs run every other
+# test target and the doctests.
+set -euo pipefail
+source "$(dirname "$0")/cargo-env.sh"
+cd "$project_root"
+
+pinned_stable=1.95
+msrv=$(sed -n 's/^rust-version = "\(.*\)"$/\1/p' Cargo.toml)
+base_target="${CARGO_TARGET_DIR:-$project_root/target}/toolchains"
+
+fail() {
+  echo "toolchains: FAILED: $*" >&2
+  exit 1
+}
+
+# Every test target but the UI snapshots, as cargo arguments.
+non_ui_tests=()
+for file in tests/*.rs; do
+  name=$(basename "$file" .rs)
+  [ "$name" = ui ] || non_ui_tests+=(--test "$name")
+done
+
+# check_cxx TARGET-DIR WORD: the core library was compiled by the compiler
+# whose identification (in the objects' .comment section) holds WORD.
+check_cxx() {
+  local archive
+  archive=$(find "$1/debug/build" -name 'liball_tuples_core.a' -newer "$stamp" | head -n 1)
+  [ -n "$archive" ] || fail "no freshly built core library under $1"
+  grep -aq "$2" "$archive" || fail "the core in $archive was not compiled by $2"
+}
+
+# run_leg NAME CXX CARGO... : runs the leg's build and tests with that cargo.
+run_leg() {
+  local name=$1 cxx=$2
+  shift 2
+  local target="$base_target/$name" started=$SECONDS
+  echo "toolchains: [$name] $("${rustc_of_leg[@]}" --version), $("$@" --version), CXX=$cxx"
+  stamp=$(mktemp)
+  # A fresh build script run, so that the compiler check sees this leg's core.
+  rm -rf "$target"/debug/build/all-tuples-*
+  CXX=$cxx CARGO_TARGET_DIR=$target "$@" build --lib
+  check_cxx "$target" "$cxx_word"
+  if [ "$name" = stable ]; then
+    CXX=$cxx CARGO_TARGET_DIR=$target "$@" test
+  else
+    CXX=$cxx CARGO_TARGET_DIR=$target "$@" test --lib --examples "${non_ui_tests[@]}"
+    CXX=$cxx CARGO_TARGET_DIR=$target "$@" test --doc
+  fi
+  rm -f "$stamp"
+  echo "toolchains: [$name] ok in $((SECONDS - started)) s"
+}
+
+legs=("$@")
+[ "${#legs[@]}" -gt 0 ] || legs=(stable clang nightly msrv)
+for leg in "${legs[@]}"; do
+  case "$leg" in
+    stable)
+      version=$(rustc +stable --version | awk '{print $2}')
+      case "$version" in
+        "$pinned_stable".*) ;;
+        *) fail "stable is $version; the UI snapshots are for $pinned_stable (TRYBUILD=overwrite renews them)" ;;
+      esac
+      rustc_of_leg=(rustc +stable) cxx_word="GCC:"
+      run_leg stable g++ cargo +stable
+      ;;
+    clang)
+      rustc_of_leg=(rustc +stable) cxx_word="clang version"
+      run_leg clang clang++ cargo +stable
+      ;;
+    nightly)
+      rustc_of_leg=(rustc +nightly) cxx_word="GCC:"
+      # Debian's proc-macro2 1.0.47 (under trybuild) turns on a nightly feature
+      # that nightly has since removed, unless no feature is allowed at all.
+      RUSTFLAGS="-Zallow-features=" run_leg nightly g++ cargo +nightly
+      ;;
+    msrv)
+      [ -x /usr/bin/rustc ] && [ -x /usr/bin/cargo ] || fail "Debian's rustc and cargo are not installed"
+      version=$(/usr/bin/rustc --version | awk '{print $2}')
+      case "$version" in
+        "$msrv" | "$msrv".*) ;;
+        *) fail "/usr/bin/rustc is $version, rust-version is $msrv" ;;
+      esac
+      # Called by full path, with their own rustc and rustdoc, so rustup's stay the default.
+      rustc_of_leg=(/usr/bin/rustc) cxx_word="GCC:"
+      RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc run_leg msrv g++ /usr/bin/cargo
+      ;;
+    *) fail "unknown leg $leg (stable, clang, nightly, msrv)" ;;
+  esac
+done
+echo "toolchains: ok (${legs[*]})"
