@@ -1,0 +1,129 @@
+#include "reading/record.hpp"
+
+#include "support.hpp"
+
+namespace all_tuples {
+namespace {
+
+using fixture::is_error_stream;
+using fixture::Source;
+
+const Span CALL_SITE = Span::call_site();
+
+std::string spans_of(const std::vector<Ident>& idents) {
+  std::string out;
+  for (const Ident& ident : idents) {
+    out += (out.empty() ? "" : " ") + ident.text + "@" + std::to_string(ident.span.handle);
+  }
+  return out;
+}
+
+TEST(ParseAllTuples, BuildsTheRecord) {
+  struct Case {
+    const char* source;
+    const char* macro_ident;  // text@span
+    Arity start, end;
+    const char* idents;
+    bool fake_variadic;
+    std::uint32_t end_span;
+  } cases[] = {
+      {"impl_append, 1, 15, P, p", "impl_append@0", 1, 15, "P@6 p@8", false, 4},
+      {"#[doc(fake_variadic)] impl_variadic, 1, 15, P, p", "impl_variadic@5", 1, 15, "P@11 p@13",
+       true, 9},
+      {"m, 3, 3, T", "m@0", 3, 3, "T@6", false, 4},
+      {"m, 0, 0, T", "m@0", 0, 0, "T@6", false, 4},
+      {"m, 1, 3,", "m@0", 1, 3, "", false, 4},
+      {"m, 1, 3, P q", "m@0", 1, 3, "P@6", false, 4},
+      {"r#fn, 1, 2, r#type, loop", "r#fn@0", 1, 2, "r#type@6 loop@8", false, 4},
+      {"m, 18446744073709551615, 18446744073709551615, T", "m@0", SIZE_MAX, SIZE_MAX, "T@6",
+       false, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const Source source(c.source);
+    Result<AllTuples, TokenStream> parsed = parse_all_tuples(source.input());
+    ASSERT_TRUE(parsed.ok()) << parsed.error().render();
+    const AllTuples& record = parsed.value();
+    EXPECT_EQ(spans_of({record.macro_ident}), c.macro_ident);
+    EXPECT_EQ(record.start, c.start);
+    EXPECT_EQ(record.end, c.end);
+    EXPECT_EQ(spans_of(record.idents), c.idents);
+    EXPECT_EQ(record.fake_variadic, c.fake_variadic);
+    EXPECT_EQ(record.end_span, Span{c.end_span});
+  }
+  const AllTuples raw = fixture::parse_record("r#fn, 1, 2, r#type, loop");
+  EXPECT_TRUE(raw.macro_ident.raw());
+  EXPECT_TRUE(raw.idents[0].raw());
+  EXPECT_FALSE(raw.idents[1].raw());
+}
+
+TEST(ParseAllTuples, ReportsTheFirstFailureAsOneErrorStream) {
+  const std::string start_range = "`start` should be in the range of 0..usize::MAX";
+  const std::string end_range = "`end` should be in the range of 0..usize::MAX";
+  const std::string order = "`start` should <= `end`";
+  struct Case {
+    std::string source;
+    Span span;
+    std::string message;
+  } cases[] = {
+      {"m, 5, 3, T", Span{4}, order},
+      {"m, 18446744073709551615, 18446744073709551614, T", Span{4}, order},
+      {"m, 18446744073709551616, 20, T", Span{2}, start_range},
+      {"m, 18446744073709551616, 3, T", Span{2}, start_range},
+      {"m, 1, 18446744073709551616, T", Span{4}, end_range},
+      {"m, 30, 18446744073709551616, T", Span{4}, end_range},
+      {"m, 18446744073709551616, 18446744073709551616, T", Span{2}, start_range},
+      {"m, 340282366920938463463374607431768211455, 1, T", Span{2}, start_range},
+      {"", CALL_SITE, "expected identifier"},
+      {"m, 1, 3", CALL_SITE, "expected `,`"},
+      {"m, x, 3, T", Span{2}, "expected integer literal"},
+      {"m, -1, 3, T", Span{2}, "expected integer literal"},
+      {"m, \xc2\xab" "1\xc2\xbb, 3, T", Span{2}, "expected integer literal"},
+      {"#[doc(hidden)] m, 1, 3, T", Span{0}, "expected identifier"},
+      {"m, 1usize, 3, T", Span{2},
+       "Parser failed: expected integer literal, because invalid digit found in string, found "
+       "Literal { symbol: \"1usize\" } at LineColumn { line: 1, column: 3 }"},
+      {"m,\n  1,\n   0x10, T", Span{4},
+       "Parser failed: expected integer literal, because invalid digit found in string, found "
+       "Literal { symbol: \"0x10\" } at LineColumn { line: 3, column: 3 }"},
+      {"m, \"s\", 3, T", Span{2},
+       "Parser failed: expected integer literal, because invalid digit found in string, found "
+       "Literal { symbol: \"\\\"s\\\"\" } at LineColumn { line: 1, column: 3 }"},
+      {"m, 340282366920938463463374607431768211456, 3, T", Span{2},
+       "Parser failed: expected integer literal, because number too large to fit in target type, "
+       "found Literal { symbol: \"340282366920938463463374607431768211456\" } at "
+       "LineColumn { line: 1, column: 3 }"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const Source source(c.source);
+    Result<AllTuples, TokenStream> parsed = parse_all_tuples(source.input());
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_TRUE(is_error_stream(parsed.error(), c.span, c.message));
+  }
+}
+
+TEST(PrettyPrintError, ShowsAReasonUnchangedAndNoneWithoutAToken) {
+  const Source source("x");
+  Failure reason = Failure::unexpected("`doc`", source.token(0));
+  reason.kind = Failure::Kind::Reason;
+  reason.detail = "keyword for \"KDoc\" expected, got \"x\" at LineColumn { line: 1, column: 0 }";
+  EXPECT_TRUE(is_error_stream(pretty_print_error(reason), Span{0}, reason.detail));
+
+  Failure underlying = Failure::unexpected("integer literal", std::nullopt);
+  underlying.kind = Failure::Kind::Underlying;
+  underlying.detail = "invalid digit found in string";
+  EXPECT_TRUE(is_error_stream(pretty_print_error(underlying), CALL_SITE,
+                              "Parser failed: expected integer literal, because invalid digit "
+                              "found in string, found None at None"));
+}
+
+TEST(SpanError, PointsAtTheLiteral) {
+  const Source source("a 7");
+  const IntLiteral literal{source.token(1), U128{0, 7}};
+  EXPECT_TRUE(is_error_stream(span_error(literal, "no"), Span{1}, "no"));
+  EXPECT_EQ(fixture::count_joint(span_error(literal, "no")), 0u);
+}
+
+}  // namespace
+}  // namespace all_tuples
