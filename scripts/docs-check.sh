@@ -2,7 +2,8 @@
 # Builds the docs of the example crate in tests/docs-crate the way docs.rs
 # does (nightly, --cfg docsrs) and checks the rendered pages: each trait shows
 # one fake-variadic impl with its sentence and none for 2 or more elements.
-# Also checks that the crate builds, tests and documents warning-free on stable.
+# Also checks that the crate builds, tests and documents warning-free on stable;
+# its doctests include the README's example.
 set -euo pipefail
 source "$(dirname "$0")/cargo-env.sh"
 cd "$project_root"

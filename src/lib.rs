@@ -1,5 +1,10 @@
 //! Call a macro once per tuple arity, to implement traits for tuples of many lengths.
 //!
+//! Rust has no variadic generics, so a trait that should hold for tuples is
+//! implemented once per tuple length. With this crate you write the impl once,
+//! as a `macro_rules!` macro (the *inner macro*) that takes the element
+//! identifiers of one tuple, and a single invocation calls it for every length:
+//!
 //! ```
 //! use all_tuples::all_tuples;
 //!
@@ -17,33 +22,380 @@
 //!     };
 //! }
 //!
+//! // impl_count!(); impl_count!(T0); impl_count!(T0, T1); … impl_count!(T0, …, T3);
 //! all_tuples!(impl_count, 0, 4, T);
 //!
 //! assert_eq!(<(u8, char, bool)>::count(), 3);
+//! assert_eq!(<()>::count(), 0);
 //! ```
+//!
+//! # The three macros
+//!
+//! They read the same input and differ only in what each inner-macro call
+//! receives. For `m, 1, 2, P, p`:
+//!
+//! | macro | expands to |
+//! |---|---|
+//! | [`all_tuples!`] | `m!((P0, p0)); m!((P0, p0), (P1, p1));` |
+//! | [`all_tuples_with_size!`] | `m!(1usize, (P0, p0)); m!(2usize, (P0, p0), (P1, p1));` |
+//! | [`all_tuples_enumerated!`] | `m!((0, P0, p0)); m!((0, P0, p0), (1, P1, p1));` |
+//!
+//! # Grammar
+//!
+//! Every macro takes, in this order:
+//!
+//! ```text
+//! invocation := fake_variadic? MACRO "," START "," END "," prefixes
+//! fake_variadic := "#" "[" "doc" "(" "fake_variadic" ")" "]"
+//! prefixes   := ( PREFIX ( "," PREFIX )* ","? )?
+//! ```
+//!
+//! - `MACRO`: the name of the inner macro, a single identifier (keywords and
+//!   raw identifiers such as `r#loop` included; not a path). It is called as
+//!   `MACRO!(…);` where the invocation stands, so it must be in scope there.
+//! - `START`, `END`: the first and the last arity, both included. Each is a
+//!   plain decimal integer literal: digits only (leading zeros are fine), no
+//!   suffix, sign, underscore or radix prefix. `0 <= START <= END <= usize::MAX`.
+//!   Arity 0 is the unit type `()`.
+//! - `PREFIX`: zero or more identifiers. Element `i` of a tuple gets one
+//!   identifier per prefix, the prefix followed by `i` in decimal (`T` gives
+//!   `T0`, `T1`, … `T10`; `r#type` gives `r#type0`). With one prefix each element
+//!   is that identifier alone, with two or more it is a parenthesised tuple
+//!   `(P0, p0)`, and with none it is empty. A trailing comma is allowed.
+//!
+//! The prefix list ends at the first token that does not continue it, and
+//! nothing after that token is read: `m, 1, 2, P p` has the one prefix `P`.
+//! Write the list plainly.
+//!
+//! A number handed over by your own `macro_rules!` macro must come as a
+//! `$n:tt`: rustc passes `$n:literal` and `$n:expr` fragments wrapped in an
+//! invisible group, which is not an integer literal.
+//!
+//! # Errors
+//!
+//! A malformed invocation expands to exactly one `compile_error!`, placed at
+//! the offending token (at the whole invocation when the input ends too early):
+//!
+//! | message | cause |
+//! |---|---|
+//! | ``expected identifier`` | the inner macro's name is missing or is not an identifier; also any leading attribute other than exactly `#[doc(fake_variadic)]`, reported at its `#` |
+//! | `` expected `,` `` | a comma is missing after the name, `START` or `END` (`m, 1, 2` lacks the one after `END`) |
+//! | ``expected integer literal`` | `START` or `END` is not a literal: `-1`, a name, a `$n:expr` fragment |
+//! | ``Parser failed: expected integer literal, because invalid digit found in string, found Literal { … } at LineColumn { line: L, column: C }`` | a literal that is not plain decimal digits: `1usize`, `1_000`, `0x10`, `1.0`, `"3"` |
+//! | ``Parser failed: expected integer literal, because number too large to fit in target type, found …`` | a literal above 2¹²⁸ − 1 |
+//! | ``` `start` should be in the range of 0..usize::MAX ``` | `START` is above `usize::MAX` |
+//! | ``` `end` should be in the range of 0..usize::MAX ``` | `END` is above `usize::MAX` |
+//! | ``` `start` should <= `end` ``` | `END` is less than `START` (reported at `END`) |
+//! | ``` `end` is too large: the expansion would hold more than 16777216 tokens ``` | the size limit below (reported at `END`) |
+//!
+//! Checks run in this order and only the first failure is reported. The line
+//! and column in the "Parser failed" messages need Rust 1.88 or later; older
+//! compilers show line 0, column 0 there (the error still points at the token).
+//! Errors inside the expansion, such as an inner macro that has no rule for
+//! some arity, are reported by rustc as usual.
+//!
+//! # Size limit
+//!
+//! One invocation may expand to at most 16 777 216 (2²⁴) token trees, counting a
+//! delimited group as one tree plus its content. The size is computed from the
+//! arguments before anything is expanded, so a runaway `END` costs nothing but
+//! the error. In practice this allows `END` up to about 4 000 with one prefix
+//! and `START` 0, and about 2 500 with two prefixes or with
+//! `all_tuples_enumerated!`, far beyond what the compiler handles comfortably
+//! for trait impls.
+//!
+//! # Fake-variadic documentation
+//!
+//! With `#[doc(fake_variadic)]` in front of the inner macro's name, rustdoc
+//! shows a single impl for `(T₁, T₂, …, Tₙ)` with a sentence such as "This
+//! trait is implemented for tuples down to 1 up to 12 items long." in place of
+//! one impl per arity. The attributes take effect only in builds with the cfg
+//! `docsrs` or `docsrs_dep`; ordinary builds are unchanged. Each call of the
+//! inner macro then starts with attributes (after the arity and its comma for
+//! [`all_tuples_with_size!`]), so the inner macro must accept them and put them
+//! on its impl. For `#[doc(fake_variadic)] m, 1, 3, T` the expansion is:
+//!
+//! ```text
+//! m!(#[cfg_attr(any(docsrs, docsrs_dep), doc(fake_variadic))]
+//!    #[cfg_attr(any(docsrs, docsrs_dep), doc = "This trait is implemented for tuples down to 1 up to 3 items long.")]
+//!    T);
+//! m!(#[cfg_attr(any(docsrs, docsrs_dep), doc(hidden))] T0, T1);
+//! m!(#[cfg_attr(any(docsrs, docsrs_dep), doc(hidden))] T0, T1, T2);
+//! ```
+//!
+//! The 1-tuple gets the bare prefixes (`T`, or `(P, p)` with two prefixes,
+//! `(0, T)` enumerated), so its impl reads `impl<T> … for (T,)`, which rustdoc
+//! renders as `(T₁, T₂, …, Tₙ)`. Arity 0 gets no attribute and keeps its own
+//! impl of `()`. When `START` is 2 or more, one more call for the 1-tuple comes
+//! after `END`, gated by `#[cfg(any(docsrs, docsrs_dep))]`: that impl exists
+//! only in documentation builds (rustdoc marks it "Available on docsrs or
+//! docsrs_dep only"), so the crate must not implement the trait for 1-tuples
+//! itself.
+//!
+//! What the crate that invokes the macro needs:
+//!
+//! 1. At the top of its `lib.rs`, because `doc(fake_variadic)` is a rustdoc
+//!    internal that rustc rejects without the feature:
+//!    ```text
+//!    #![cfg_attr(any(docsrs, docsrs_dep), feature(rustdoc_internals))]
+//!    #![cfg_attr(any(docsrs, docsrs_dep), allow(internal_features))]
+//!    ```
+//! 2. In its `Cargo.toml`, because `docsrs_dep` is not a cfg that rustc knows,
+//!    and without this every expansion warns `unexpected cfg condition name:
+//!    docsrs_dep` (with no hint where it comes from):
+//!    ```toml
+//!    [lints.rust]
+//!    unexpected_cfgs = { level = "warn", check-cfg = ['cfg(docsrs_dep)'] }
+//!    ```
+//! 3. Also in its `Cargo.toml`, so that docs.rs passes the cfg to rustdoc:
+//!    ```toml
+//!    [package.metadata.docs.rs]
+//!    rustdoc-args = ["--cfg", "docsrs"]
+//!    ```
+//! 4. To see the result locally, build the docs the same way (the feature
+//!    needs a nightly compiler):
+//!    ```text
+//!    cargo +nightly rustdoc --lib -- --cfg docsrs
+//!    ```
+//!    `docsrs_dep` is the cfg for compiling the crate as a dependency of a crate
+//!    whose docs are built, with `RUSTFLAGS="--cfg docsrs_dep"`, so that impls it
+//!    re-exports render the same way.
+//!
+//! An inner macro written for it, here built without the cfgs, so every impl
+//! is an ordinary one:
+//!
+//! ```
+//! # #![cfg_attr(any(docsrs, docsrs_dep), feature(rustdoc_internals))]
+//! # #![cfg_attr(any(docsrs, docsrs_dep), allow(internal_features))]
+//! use all_tuples::all_tuples;
+//! use std::fmt::Debug;
+//!
+//! /// Renders every element of a tuple.
+//! pub trait Describe {
+//!     fn describe(&self) -> Vec<String>;
+//! }
+//!
+//! macro_rules! impl_describe {
+//!     ($(#[$meta:meta])* $(($T:ident, $t:ident)),*) => {
+//!         $(#[$meta])*
+//!         impl<$($T: Debug),*> Describe for ($($T,)*) {
+//!             fn describe(&self) -> Vec<String> {
+//!                 let ($($t,)*) = self;
+//!                 vec![$(format!("{:?}", $t)),*]
+//!             }
+//!         }
+//!     };
+//! }
+//!
+//! all_tuples!(#[doc(fake_variadic)] impl_describe, 1, 12, T, t);
+//!
+//! assert_eq!((7,).describe(), ["7"]);
+//! assert_eq!((1, 'x', "y").describe(), ["1", "'x'", "\"y\""]);
+//! ```
+//!
+//! # Building
+//!
+//! The macros' logic is a C++17 core compiled by the crate's build script, so
+//! building needs a C++17 compiler (g++, clang++ or MSVC); `CXX` selects one.
+//! The minimum supported Rust version is 1.63.
 
 mod host;
 
 use proc_macro::TokenStream;
 
-/// Invokes `$macro` once per arity from `start` to `end`, each time with the
-/// identifier tuples of that arity: `all_tuples!(m, 1, 2, P, p)` expands to
-/// `m!((P0, p0)); m!((P0, p0), (P1, p1));`.
+/// Calls `MACRO` once per arity from `START` to `END`, with the identifiers of
+/// every element of a tuple of that arity.
+///
+/// ```text
+/// all_tuples!( [#[doc(fake_variadic)]] MACRO, START, END, [PREFIX, …] )
+/// ```
+///
+/// - `MACRO`: the inner macro, an identifier in scope at the invocation.
+/// - `START`, `END`: plain decimal literals, `START <= END`, both included.
+/// - `PREFIX, …`: the identifiers each element is named after: element `i`
+///   is `T{i}` for one prefix `T`, `(P{i}, p{i})` for two, and so on.
+/// - `#[doc(fake_variadic)]`: documents the impls as one variadic impl (see
+///   the [crate docs](crate#fake-variadic-documentation)).
+///
+/// # Expands to
+///
+/// `all_tuples!(impl_append, 1, 3, P, p)`:
+///
+/// ```text
+/// impl_append!((P0, p0));
+/// impl_append!((P0, p0), (P1, p1));
+/// impl_append!((P0, p0), (P1, p1), (P2, p2));
+/// ```
+///
+/// With one prefix and `START` 0, `all_tuples!(m, 0, 2, T)` gives `m!();
+/// m!(T0); m!(T0, T1);`.
+///
+/// # Example
+///
+/// ```
+/// use all_tuples::all_tuples;
+/// use std::fmt::Debug;
+///
+/// trait Describe {
+///     fn describe(&self) -> Vec<String>;
+/// }
+///
+/// macro_rules! impl_describe {
+///     ($(($T:ident, $t:ident)),*) => {
+///         impl<$($T: Debug),*> Describe for ($($T,)*) {
+///             fn describe(&self) -> Vec<String> {
+///                 let ($($t,)*) = self;
+///                 vec![$(format!("{:?}", $t)),*]
+///             }
+///         }
+///     };
+/// }
+///
+/// all_tuples!(impl_describe, 0, 12, T, t);
+///
+/// assert_eq!((1, "two", 3.5).describe(), ["1", "\"two\"", "3.5"]);
+/// assert!(().describe().is_empty());
+/// ```
+///
+/// # Errors
+///
+/// A malformed invocation gives one compile error at the offending token:
+/// "expected identifier", "expected `,`", "expected integer literal", "Parser
+/// failed: …" for a literal that is not plain decimal digits, "`start` should
+/// be in the range of 0..usize::MAX" (likewise `end`) or "`start` should <=
+/// `end`". The [crate docs](crate#errors) list every cause.
+///
+/// The expansion may hold at most 16 777 216 token trees; above that the error
+/// is "`end` is too large: the expansion would hold more than 16777216 tokens"
+/// (`END` up to about 4 000 fits with one prefix, see [size limit](crate#size-limit)).
 #[proc_macro]
 pub fn all_tuples(input: TokenStream) -> TokenStream {
     host::expand(host::Macro::AllTuples, input)
 }
 
 /// Like [`all_tuples!`], with each element's index in front of its
-/// identifiers: `all_tuples_enumerated!(m, 2, 2, T)` expands to
-/// `m!((0, T0), (1, T1));`.
+/// identifiers: the index is an unsuffixed integer literal, so `self.$i`
+/// names the tuple's field.
+///
+/// ```text
+/// all_tuples_enumerated!( [#[doc(fake_variadic)]] MACRO, START, END, [PREFIX, …] )
+/// ```
+///
+/// The arguments are those of [`all_tuples!`]. Every element is a
+/// parenthesised tuple, with any number of prefixes: `(i, T{i})` for one
+/// prefix, `(i, P{i}, p{i})` for two, `(i,)` for none.
+///
+/// # Expands to
+///
+/// `all_tuples_enumerated!(impl_squawk, 1, 3, T)`:
+///
+/// ```text
+/// impl_squawk!((0, T0));
+/// impl_squawk!((0, T0), (1, T1));
+/// impl_squawk!((0, T0), (1, T1), (2, T2));
+/// ```
+///
+/// # Example
+///
+/// ```
+/// use all_tuples::all_tuples_enumerated;
+/// use std::fmt::Debug;
+///
+/// /// The element at a run-time index.
+/// trait Get {
+///     fn get(&self, index: usize) -> Option<&dyn Debug>;
+/// }
+///
+/// macro_rules! impl_get {
+///     ($(($i:tt, $T:ident)),*) => {
+///         impl<$($T: Debug),*> Get for ($($T,)*) {
+///             fn get(&self, index: usize) -> Option<&dyn Debug> {
+///                 match index {
+///                     $($i => Some(&self.$i),)*
+///                     _ => None,
+///                 }
+///             }
+///         }
+///     };
+/// }
+///
+/// all_tuples_enumerated!(impl_get, 0, 12, T);
+///
+/// let tuple = (7u8, "x", 'c');
+/// assert_eq!(format!("{:?}", tuple.get(1).unwrap()), "\"x\"");
+/// assert!(tuple.get(3).is_none());
+/// assert!(().get(0).is_none());
+/// ```
+///
+/// Take the index as `$i:tt`: a `$i:literal` would not work as a field name.
+///
+/// # Errors
+///
+/// The same as [`all_tuples!`] (see the [crate docs](crate#errors)). The
+/// expansion may hold at most 16 777 216 token trees, which allows `END` up to
+/// about 2 500 with one prefix; above that the error is "`end` is too large:
+/// the expansion would hold more than 16777216 tokens".
 #[proc_macro]
 pub fn all_tuples_enumerated(input: TokenStream) -> TokenStream {
     host::expand(host::Macro::AllTuplesEnumerated, input)
 }
 
-/// Like [`all_tuples!`], with the arity first: `all_tuples_with_size!(m, 2, 2, T)`
-/// expands to `m!(2usize, T0, T1);`.
+/// Like [`all_tuples!`], with the arity first: each call starts with the
+/// arity as a `usize` literal and a comma.
+///
+/// ```text
+/// all_tuples_with_size!( [#[doc(fake_variadic)]] MACRO, START, END, [PREFIX, …] )
+/// ```
+///
+/// The arguments are those of [`all_tuples!`]. The arity literal carries the
+/// `usize` suffix (`3usize`), so it can stand for an array length or a
+/// constant. The comma after it is there even when no element follows, as for
+/// arity 0; with `#[doc(fake_variadic)]` the attributes come after that comma.
+///
+/// # Expands to
+///
+/// `all_tuples_with_size!(impl_len, 0, 2, T)`:
+///
+/// ```text
+/// impl_len!(0usize,);
+/// impl_len!(1usize, T0);
+/// impl_len!(2usize, T0, T1);
+/// ```
+///
+/// # Example
+///
+/// ```
+/// use all_tuples::all_tuples_with_size;
+///
+/// trait TypeNames {
+///     const LEN: usize;
+///     fn type_names() -> Vec<&'static str>;
+/// }
+///
+/// macro_rules! impl_type_names {
+///     ($N:expr, $($T:ident),*) => {
+///         impl<$($T),*> TypeNames for ($($T,)*) {
+///             const LEN: usize = $N;
+///             fn type_names() -> Vec<&'static str> {
+///                 let names: [&'static str; $N] = [$(std::any::type_name::<$T>()),*];
+///                 names.to_vec()
+///             }
+///         }
+///     };
+/// }
+///
+/// all_tuples_with_size!(impl_type_names, 0, 12, T);
+///
+/// assert_eq!(<(u8, bool)>::LEN, 2);
+/// assert_eq!(<(u8, bool)>::type_names(), ["u8", "bool"]);
+/// assert_eq!(<()>::LEN, 0);
+/// ```
+///
+/// # Errors
+///
+/// The same as [`all_tuples!`] (see the [crate docs](crate#errors)), and the
+/// same size limit of 16 777 216 token trees: "`end` is too large: the
+/// expansion would hold more than 16777216 tokens".
 #[proc_macro]
 pub fn all_tuples_with_size(input: TokenStream) -> TokenStream {
     host::expand(host::Macro::AllTuplesWithSize, input)

@@ -73,3 +73,8 @@ mod tests {
         assert_eq!(<()>::positions(), Vec::<usize>::new());
     }
 }
+
+/// The README's example, compiled and run as a doctest.
+#[cfg(doctest)]
+#[doc = include_str!("../../../README.md")]
+pub struct ReadmeExample;
