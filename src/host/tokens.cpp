@@ -1,5 +1,7 @@
 #include "host/tokens.hpp"
 
+#include <iterator>
+
 namespace all_tuples {
 
 std::string_view InputToken::text() const {
@@ -57,8 +59,9 @@ void TokenStream::append(TokenStream other) {
     pieces_ = std::move(other.pieces_);
     return;
   }
-  pieces_.reserve(pieces_.size() + other.pieces_.size());
-  for (Piece& piece : other.pieces_) pieces_.push_back(std::move(piece));
+  // insert grows geometrically; an exact reserve here made repeated appends quadratic.
+  pieces_.insert(pieces_.end(), std::make_move_iterator(other.pieces_.begin()),
+                 std::make_move_iterator(other.pieces_.end()));
 }
 
 bool TokenStream::empty() const {
