@@ -1,0 +1,199 @@
+#include "drivers.hpp"
+
+#include "support.hpp"
+
+namespace all_tuples {
+namespace {
+
+using fixture::parse_record;
+using fixture::render_spans;
+using fixture::Source;
+
+using Driver = Result<TokenStream, Stop> (*)(const Input&);
+struct Macro {
+  const char* name;
+  MacroKind kind;
+  Driver driver;
+};
+const Macro ALL_TUPLES{"all_tuples", MacroKind::AllTuples, all_tuples};
+const Macro WITH_SIZE{"all_tuples_with_size", MacroKind::AllTuplesWithSize, all_tuples_with_size};
+const Macro ENUMERATED{"all_tuples_enumerated", MacroKind::AllTuplesEnumerated,
+                       all_tuples_enumerated};
+const Macro MACROS[] = {ALL_TUPLES, WITH_SIZE, ENUMERATED};
+
+const std::string HIDDEN = "# [ cfg_attr ( any ( docsrs , docsrs_dep ) , doc ( hidden ) ) ]";
+const std::string CONDITIONAL_MARKER =
+    "# [ cfg_attr ( any ( docsrs , docsrs_dep ) , doc ( fake_variadic ) ) ]";
+const std::string GATE_AND_MARKER =
+    "# [ cfg ( any ( docsrs , docsrs_dep ) ) ] # [ doc ( fake_variadic ) ]";
+
+std::string conditional_doc(const char* sentence) {
+  return "# [ cfg_attr ( any ( docsrs , docsrs_dep ) , doc = \"This trait is implemented for " +
+         std::string(sentence) + " long.\" ) ]";
+}
+
+std::string doc(const char* sentence) {
+  return "# [ doc = \"This trait is implemented for " + std::string(sentence) + " long.\" ]";
+}
+
+std::vector<Arity> arities(Arity start, Arity end, bool fake_variadic) {
+  AllTuples record;
+  record.start = start;
+  record.end = end;
+  record.fake_variadic = fake_variadic;
+  std::vector<Arity> out;
+  for (const Arity n : make_invocation_range(record)) {
+    out.push_back(n);
+    if (out.size() > 100) break;  // a walk that wraps around
+  }
+  return out;
+}
+
+std::vector<Arity> ascending(Arity first, Arity last) {
+  std::vector<Arity> out;
+  for (Arity n = first; n <= last; ++n) out.push_back(n);
+  return out;
+}
+
+TEST(MakeInvocationRange, WalksTheRangeThenTheAddedOne) {
+  const Arity max = SIZE_MAX;
+  struct Case {
+    Arity start, end;
+    bool fake_variadic;
+    std::vector<Arity> expected;
+  } cases[] = {
+      {1, 15, false, ascending(1, 15)},
+      {0, 15, false, ascending(0, 15)},
+      {16, 20, false, ascending(16, 20)},
+      {5, 5, false, {5}},
+      {1, 15, true, ascending(1, 15)},
+      {0, 3, true, {0, 1, 2, 3}},
+      {2, 4, true, {2, 3, 4, 1}},
+      {5, 5, true, {5, 1}},
+      {1, 1, true, {1}},
+      {0, 0, true, {0}},
+      {max - 2, max, false, {max - 2, max - 1, max}},
+      {max - 2, max, true, {max - 2, max - 1, max, 1}},
+      {max, max, true, {max, 1}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(arities(c.start, c.end, c.fake_variadic), c.expected)
+        << c.start << ".." << c.end << (c.fake_variadic ? " fake_variadic" : "");
+  }
+}
+
+TEST(Drivers, ExpandEachMacro) {
+  struct Case {
+    Macro macro;
+    const char* source;
+    std::string expected;  // render_spans: `@` marks a span other than the call site
+  } cases[] = {
+      {ALL_TUPLES, "m, 1, 3, P, p",
+       "m@0 ! ( ( P0 , p0 ) ) ; m@0 ! ( ( P0 , p0 ) , ( P1 , p1 ) ) ; "
+       "m@0 ! ( ( P0 , p0 ) , ( P1 , p1 ) , ( P2 , p2 ) ) ;"},
+      {WITH_SIZE, "m, 1, 3, P, p",
+       "m@0 ! ( 1usize , ( P0 , p0 ) ) ; m@0 ! ( 2usize , ( P0 , p0 ) , ( P1 , p1 ) ) ; "
+       "m@0 ! ( 3usize , ( P0 , p0 ) , ( P1 , p1 ) , ( P2 , p2 ) ) ;"},
+      {ENUMERATED, "m, 1, 2, T", "m@0 ! ( ( 0 , T0 ) ) ; m@0 ! ( ( 0 , T0 ) , ( 1 , T1 ) ) ;"},
+      {ALL_TUPLES, "m, 0, 1, T", "m@0 ! () ; m@0 ! ( T0 ) ;"},
+      {WITH_SIZE, "m, 0, 0, T", "m@0 ! ( 0usize , ) ;"},
+      {ENUMERATED, "m, 0, 0, T", "m@0 ! () ;"},
+      {ALL_TUPLES, "m, 4, 4, T", "m@0 ! ( T0 , T1 , T2 , T3 ) ;"},
+      {ALL_TUPLES, "r#loop, 1, 1, T q", "r#loop@0 ! ( T0 ) ;"},
+      {ENUMERATED, "m, 3, 3,", "m@0 ! ( ( 0 , ) , ( 1 , ) , ( 2 , ) ) ;"},
+      {ALL_TUPLES, "#[doc(fake_variadic)] m, 2, 3, P, p",
+       "m@5 ! ( " + HIDDEN + " ( P0 , p0 ) , ( P1 , p1 ) ) ; m@5 ! ( " + HIDDEN +
+           " ( P0 , p0 ) , ( P1 , p1 ) , ( P2 , p2 ) ) ; m@5 ! ( " + GATE_AND_MARKER + " " +
+           doc("tuples down to 2 up to 3 items") + " ( P@11 , p@13 ) ) ;"},
+      {WITH_SIZE, "#[doc(fake_variadic)] m, 1, 2, T",
+       "m@5 ! ( 1usize , " + CONDITIONAL_MARKER + " " +
+           conditional_doc("tuples down to 1 up to 2 items") + " T@11 ) ; m@5 ! ( 2usize , " +
+           HIDDEN + " T0 , T1 ) ;"},
+      {ENUMERATED, "#[doc(fake_variadic)] m, 0, 1, T",
+       "m@5 ! () ; m@5 ! ( " + CONDITIONAL_MARKER + " " +
+           conditional_doc("tuples up to 1 item") + " ( 0 , T@11 ) ) ;"},
+      {WITH_SIZE, "#[doc(fake_variadic)] m, 5, 5,",
+       "m@5 ! ( 5usize , " + HIDDEN + " , , , , ) ; m@5 ! ( 1usize , " + GATE_AND_MARKER + " " +
+           doc("tuple exactly 5 items") + " ) ;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.macro.name) + "!(" + c.source + ")");
+    const Source source(c.source);
+    Result<TokenStream, Stop> out = c.macro.driver(source.input());
+    ASSERT_TRUE(out.ok()) << out.error().message;
+    EXPECT_EQ(render_spans(out.value()), c.expected);
+    EXPECT_EQ(fixture::count_joint(out.value()), 0u);
+    EXPECT_EQ(render_spans(expand(c.macro.kind, source.input()).value()), c.expected);
+
+    const std::optional<std::uint64_t> bound =
+        count_expansion_tokens(parse_record(c.source), c.macro.kind);
+    ASSERT_TRUE(bound.has_value());
+    EXPECT_LE(fixture::count_trees(out.value()), *bound);
+  }
+}
+
+TEST(Drivers, ReturnTheErrorStreamAlone) {
+  for (const Macro& macro : MACROS) {
+    SCOPED_TRACE(macro.name);
+    const Source source("m, 5, 3, T");
+    Result<TokenStream, Stop> out = macro.driver(source.input());
+    ASSERT_TRUE(out.ok());
+    EXPECT_TRUE(fixture::is_error_stream(out.value(), Span{4}, "`start` should <= `end`"));
+  }
+}
+
+TEST(CountExpansionTokens, AdmitsEnd1024WithFourPrefixes) {
+  for (const Macro& macro : MACROS) {
+    for (const char* text : {"m, 0, 1024, A, B, C, D", "#[doc(fake_variadic)] m, 2, 1024, A, B, C, D"}) {
+      SCOPED_TRACE(std::string(macro.name) + "!(" + text + ")");
+      const std::optional<std::uint64_t> bound = count_expansion_tokens(parse_record(text), macro.kind);
+      ASSERT_TRUE(bound.has_value());
+      EXPECT_LE(*bound, MAX_EXPANSION_TOKENS);
+
+      const Source source(text);
+      Result<TokenStream, Stop> out = macro.driver(source.input());
+      ASSERT_TRUE(out.ok());
+      // One invocation per arity, none of them an error: 0..=1024, or 2..=1024 and 1.
+      const std::vector<TokenTree> trees = out.value().trees();
+      ASSERT_EQ(trees.size(), 4u * (text[0] == '#' ? 1024 : 1025));
+      for (std::size_t i = 0; i < trees.size(); i += 4) ASSERT_EQ(render(trees[i]), "m") << i;
+    }
+  }
+}
+
+TEST(CountExpansionTokens, RejectsAHugeEndBeforeBuildingAnything) {
+  struct Case {
+    const char* source;
+    bool overflows;  // the count does not even fit 64 bits
+  } cases[] = {
+      {"m, 1, 18446744073709551615, T", true},
+      {"m, 0, 18446744073709551615,", true},
+      {"m, 18446744073709551615, 18446744073709551615, T", true},
+      {"#[doc(fake_variadic)] m, 18446744073709551614, 18446744073709551615, T", true},
+      {"m, 0, 1048576, T", false},
+      {"m, 1099511627776, 1099511627776,", false},
+  };
+  for (const Macro& macro : MACROS) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(macro.name) + "!(" + c.source + ")");
+      const AllTuples record = parse_record(c.source);
+      const std::optional<std::uint64_t> bound = count_expansion_tokens(record, macro.kind);
+      EXPECT_EQ(!bound.has_value(), c.overflows);
+      if (bound) {
+        EXPECT_GT(*bound, MAX_EXPANSION_TOKENS);
+      }
+
+      const Source source(c.source);
+      const fixture::AllocationCounter counter;
+      Result<TokenStream, Stop> out = macro.driver(source.input());
+      ASSERT_TRUE(out.ok()) << out.error().message;
+      EXPECT_TRUE(fixture::is_error_stream(
+          out.value(), record.end_span,
+          "`end` is too large: the expansion would hold more than 16777216 tokens"));
+      EXPECT_LT(counter.bytes(), 4096u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace all_tuples
