@@ -52,6 +52,41 @@ std::string Literal::render() const {
   return '"' + text + '"';
 }
 
+namespace {
+
+// Moves out the stream that `piece` (a splice or a group) holds alone; else null.
+SharedStream take_if_unique(TokenStream::Piece& piece, bool splices) noexcept {
+  SharedStream* held = nullptr;
+  if (auto* splice = std::get_if<TokenStream::Splice>(&piece)) {
+    held = splices ? &splice->stream : nullptr;
+  } else if (auto* group = std::get_if<Group>(&std::get<TokenTree>(piece))) {
+    held = splices ? nullptr : &group->stream;
+  }
+  if (held == nullptr || !*held || held->use_count() != 1) return nullptr;
+  return std::move(*held);
+}
+
+}  // namespace
+
+TokenStream::~TokenStream() {
+  for (Piece& piece : pieces_) {
+    SharedStream stream = take_if_unique(piece, true);
+    if (!stream) stream = take_if_unique(piece, false);
+    // Each step moves one child out (a splice first, since chains are splices)
+    // before dropping its parent, whose other children are then shallow.
+    while (stream) {
+      SharedStream next;
+      for (int splices = 1; splices >= 0 && !next; --splices) {
+        for (Piece& inner : stream->pieces_) {
+          next = take_if_unique(inner, splices == 1);
+          if (next) break;
+        }
+      }
+      stream = std::move(next);
+    }
+  }
+}
+
 void TokenStream::splice(SharedStream stream) { pieces_.emplace_back(Splice{std::move(stream)}); }
 
 void TokenStream::append(TokenStream other) {

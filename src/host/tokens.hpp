@@ -140,6 +140,14 @@ class TokenStream {
   };
   using Piece = std::variant<TokenTree, Splice>;
 
+  TokenStream() = default;
+  TokenStream(const TokenStream&) = default;
+  TokenStream(TokenStream&&) noexcept = default;
+  TokenStream& operator=(const TokenStream&) = default;
+  TokenStream& operator=(TokenStream&&) noexcept = default;
+  // Releases the streams it alone holds without recursion: splice chains are as deep as `end`.
+  ~TokenStream();
+
   void push(TokenTree tree) { pieces_.emplace_back(std::move(tree)); }
   void splice(SharedStream stream);
   // Appends every piece of `other`, flat.
@@ -154,7 +162,8 @@ class TokenStream {
   std::string render() const;
 
  private:
-  std::vector<Piece> pieces_;
+  // Mutable only so that the destructor can unlink a chain of shared const streams.
+  mutable std::vector<Piece> pieces_;
 };
 
 SharedStream share(TokenStream stream);
