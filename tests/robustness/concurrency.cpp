@@ -1,0 +1,115 @@
+// Many threads read invocations at once from the first call of the process on,
+// when the keyword matchers do not exist yet. Built with ThreadSanitizer, which
+// fails the run on a race; each test runs in a process of its own.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "flat_input.hpp"
+#include "reading/grammar.hpp"
+
+namespace {
+
+using robustness::FlatInput;
+using robustness::flat_input;
+
+constexpr int THREADS = 8;
+constexpr int ROUNDS = 20;
+
+// An answer as bytes, to compare answers across threads.
+std::string serialize(const at_v1_output& out) {
+  std::string bytes = robustness::stop_of(out);
+  if (out.item_count != 0) {
+    bytes.append(reinterpret_cast<const char*>(out.items), out.item_count * sizeof(at_v1_output_item));
+  }
+  if (out.text_len != 0) bytes.append(out.text, out.text_len);
+  return bytes + std::to_string(out.root) + "/" + std::to_string(out.stream_count);
+}
+
+// What one thread saw.
+struct Seen {
+  const void* doc = nullptr;
+  const void* fake_variadic = nullptr;
+  std::vector<std::string> answers;
+};
+
+// Runs `work` on every thread, all released at the same moment.
+template <class Work>
+void run_together(Work work) {
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; ++t) {
+    threads.emplace_back([&, t] {
+      ready.fetch_add(1);
+      while (!go.load()) std::this_thread::yield();
+      work(t);
+    });
+  }
+  while (ready.load() != THREADS) std::this_thread::yield();
+  go.store(true);
+  for (std::thread& thread : threads) thread.join();
+}
+
+TEST(Concurrency, FirstReadingsOnManyThreadsShareOneMatcherOfEachKeyword) {
+  // Each reaches the matchers: the attribute, its near misses, and none.
+  const std::vector<FlatInput> inputs = {
+      flat_input("#[doc(fake_variadic)] m, 1, 3, P, p"),
+      flat_input("#[doc(fake_variadics)] m, 1, 3, P"),
+      flat_input("#[Doc(fake_variadic)] m, 1, 3, P"),
+      flat_input("#[doc(fake_variadic)] m, 2, 4, T"),
+      flat_input("m, 0, 2, T"),
+  };
+  std::vector<Seen> seen(THREADS);
+  run_together([&](int t) {
+    for (int round = 0; round < ROUNDS; ++round) {
+      for (const FlatInput& input : inputs) {
+        for (std::uint32_t kind : {AT_ALL_TUPLES, AT_ALL_TUPLES_ENUMERATED, AT_ALL_TUPLES_WITH_SIZE}) {
+          const at_v1_output out = input.expand(kind);
+          seen[t].answers.push_back(serialize(out));
+          at_v1_free(out.owner);
+        }
+      }
+    }
+    seen[t].doc = &all_tuples::KDoc::MATCHFN();
+    seen[t].fake_variadic = &all_tuples::KFakeVariadic::MATCHFN();
+  });
+
+  ASSERT_NE(seen[0].doc, nullptr);
+  EXPECT_NE(seen[0].doc, seen[0].fake_variadic);
+  for (int t = 0; t < THREADS; ++t) {
+    EXPECT_EQ(seen[t].doc, seen[0].doc) << "thread " << t;
+    EXPECT_EQ(seen[t].fake_variadic, seen[0].fake_variadic) << "thread " << t;
+    EXPECT_EQ(seen[t].answers, seen[0].answers) << "thread " << t;
+  }
+  EXPECT_TRUE(all_tuples::KDoc::matches("doc"));
+  EXPECT_FALSE(all_tuples::KDoc::matches("r#doc"));
+  EXPECT_TRUE(all_tuples::KFakeVariadic::matches("fake_variadic"));
+}
+
+TEST(Concurrency, TheMatchersThemselvesAreBuiltOnceUnderARace) {
+  std::vector<Seen> seen(THREADS);
+  run_together([&](int t) {
+    // Half the threads start with each keyword.
+    if (t % 2 == 0) {
+      seen[t].doc = &all_tuples::KDoc::MATCHFN();
+      seen[t].fake_variadic = &all_tuples::KFakeVariadic::MATCHFN();
+    } else {
+      seen[t].fake_variadic = &all_tuples::KFakeVariadic::MATCHFN();
+      seen[t].doc = &all_tuples::KDoc::MATCHFN();
+    }
+    seen[t].answers.push_back(all_tuples::KDoc::matches("doc") ? "doc" : "");
+    seen[t].answers.push_back(all_tuples::KFakeVariadic::matches("fake_variadic") ? "fv" : "");
+  });
+  for (int t = 0; t < THREADS; ++t) {
+    EXPECT_EQ(seen[t].doc, seen[0].doc) << "thread " << t;
+    EXPECT_EQ(seen[t].fake_variadic, seen[0].fake_variadic) << "thread " << t;
+    EXPECT_EQ(seen[t].answers, (std::vector<std::string>{"doc", "fv"})) << "thread " << t;
+  }
+}
+
+}  // namespace

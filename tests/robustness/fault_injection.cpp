@@ -1,0 +1,242 @@
+// Exhausted memory at every allocation of a call in turn: the entry must answer
+// with the out-of-memory stop, leak nothing and never abort. The same counting
+// allocator shows that refusing a huge `end` allocates nothing in proportion to it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "flat_input.hpp"
+
+namespace {
+
+// What the replaced allocator sees; the tests run on one thread.
+struct Counters {
+  bool armed = false;
+  std::uint64_t fail_at = UINT64_MAX;  // the armed allocation that fails, counted from 0
+  std::uint64_t seen = 0;              // armed allocations so far
+  bool failed = false;
+  std::int64_t live = 0;               // blocks allocated and not yet freed, ever
+  std::size_t largest = 0;             // the largest armed allocation
+  std::uint64_t bytes = 0;             // armed bytes in all
+};
+
+Counters counters;
+
+void* allocate(std::size_t size, std::size_t alignment, bool nothrow) {
+  if (counters.armed) {
+    if (counters.seen++ == counters.fail_at) {
+      counters.failed = true;
+      if (nothrow) return nullptr;
+      throw std::bad_alloc();
+    }
+    if (size > counters.largest) counters.largest = size;
+    counters.bytes += size;
+  }
+  void* block = nullptr;
+  if (alignment <= alignof(std::max_align_t)) {
+    block = std::malloc(size == 0 ? 1 : size);
+  } else if (posix_memalign(&block, alignment, size == 0 ? 1 : size) != 0) {
+    block = nullptr;
+  }
+  if (block == nullptr) {
+    if (nothrow) return nullptr;
+    throw std::bad_alloc();
+  }
+  ++counters.live;
+  return block;
+}
+
+void release(void* block) noexcept {
+  if (block == nullptr) return;
+  --counters.live;
+  std::free(block);
+}
+
+// Counts from zero from now on; `fail_at` of UINT64_MAX never fails.
+void arm(std::uint64_t fail_at) {
+  counters.seen = 0;
+  counters.fail_at = fail_at;
+  counters.failed = false;
+  counters.largest = 0;
+  counters.bytes = 0;
+  counters.armed = true;
+}
+
+void disarm() { counters.armed = false; }
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size, 0, false); }
+void* operator new[](std::size_t size) { return allocate(size, 0, false); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, 0, true); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, 0, true); }
+void* operator new(std::size_t size, std::align_val_t align) {
+  return allocate(size, static_cast<std::size_t>(align), false);
+}
+void* operator new[](std::size_t size, std::align_val_t align) {
+  return allocate(size, static_cast<std::size_t>(align), false);
+}
+void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+  return allocate(size, static_cast<std::size_t>(align), true);
+}
+void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+  return allocate(size, static_cast<std::size_t>(align), true);
+}
+void operator delete(void* block) noexcept { release(block); }
+void operator delete[](void* block) noexcept { release(block); }
+void operator delete(void* block, std::size_t) noexcept { release(block); }
+void operator delete[](void* block, std::size_t) noexcept { release(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { release(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { release(block); }
+void operator delete(void* block, std::align_val_t) noexcept { release(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { release(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { release(block); }
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { release(block); }
+
+namespace {
+
+using robustness::FlatInput;
+using robustness::flat_input;
+
+const char* const OUT_OF_MEMORY = "all-tuples: out of memory while expanding";
+
+// An answer as plain values, taken while the allocator is disarmed.
+struct Snapshot {
+  std::string stop;
+  std::vector<at_v1_output_item> items;
+  std::string text;
+  std::uint64_t stream_count = 0;
+  std::uint64_t root = 0;
+
+  bool operator==(const Snapshot& other) const {
+    return stop == other.stop && text == other.text && stream_count == other.stream_count &&
+           root == other.root && items.size() == other.items.size() &&
+           (items.empty() ||
+            std::memcmp(items.data(), other.items.data(), items.size() * sizeof(items[0])) == 0);
+  }
+};
+
+Snapshot snapshot(const at_v1_output& out) {
+  Snapshot shot;
+  shot.stop = robustness::stop_of(out);
+  if (out.item_count != 0) shot.items.assign(out.items, out.items + out.item_count);
+  if (out.text_len != 0) shot.text.assign(out.text, out.text_len);
+  shot.stream_count = out.stream_count;
+  shot.root = out.root;
+  return shot;
+}
+
+struct Case {
+  const char* name;
+  std::uint32_t kind;
+  const char* source;
+};
+
+// Between them they reach every stage: reading, each message, the size
+// check, both tuple forms, the attributes, the arity literal, the encoder.
+const Case CASES[] = {
+    {"fake-variadic enumerated, arity 1 added", AT_ALL_TUPLES_ENUMERATED,
+     "#[doc(fake_variadic)] m, 2, 4, P, p"},
+    {"fake-variadic plain, raw names", AT_ALL_TUPLES, "#[doc(fake_variadic)] r#m, 0, 3, r#P"},
+    {"with size, no prefixes", AT_ALL_TUPLES_WITH_SIZE, "m, 0, 3,"},
+    {"invalid digit", AT_ALL_TUPLES, "#[doc(hidden)] m, 1usize, 3"},
+    {"unexpected token", AT_ALL_TUPLES_WITH_SIZE, "m, x, 3"},
+    {"start after end", AT_ALL_TUPLES, "m, 5, 3, T"},
+    {"end too large", AT_ALL_TUPLES_ENUMERATED, "m, 0, 18446744073709551615, T"},
+};
+
+TEST(FaultInjection, EveryAllocationOfACallFailsInTurnAndComesBackAsTheStop) {
+  for (const Case& c : CASES) {
+    SCOPED_TRACE(c.name);
+    const FlatInput input = flat_input(c.source);
+    const at_v1_output reference = input.expand(c.kind);
+    const Snapshot expected = snapshot(reference);
+    at_v1_free(reference.owner);
+    ASSERT_EQ(expected.stop, "");
+
+    std::uint64_t points = 0;
+    for (std::uint64_t fail_at = 0;; ++fail_at) {
+      const std::int64_t live_before = counters.live;
+      arm(fail_at);
+      const at_v1_output out = input.expand(c.kind);
+      disarm();
+      const bool failed = counters.failed;
+      {
+        const Snapshot got = snapshot(out);
+        at_v1_free(out.owner);
+        if (failed) {
+          ASSERT_EQ(got.stop, OUT_OF_MEMORY) << "allocation " << fail_at;
+          EXPECT_TRUE(got.items.empty());
+        } else {
+          EXPECT_EQ(got, expected) << "the complete run differs";
+        }
+      }
+      ASSERT_EQ(counters.live, live_before) << "leak when allocation " << fail_at << " failed";
+      if (!failed) {
+        points = fail_at;
+        break;
+      }
+    }
+    // Every case allocates: its tokens, its message or its expansion.
+    EXPECT_GT(points, 3u);
+  }
+}
+
+// `m, start, 18446744073709551615, P0, P1, ...` with `prefixes` prefixes.
+std::string huge_end(const char* attribute, const char* start, std::size_t prefixes) {
+  std::string source = std::string(attribute) + " m, " + start + ", 18446744073709551615,";
+  for (std::size_t i = 0; i < prefixes; ++i) source += " P" + std::to_string(i) + ",";
+  return source;
+}
+
+TEST(SizeGuard, AHugeEndIsRefusedAllocatingOnlyInProportionToTheInput) {
+  for (const char* attribute : {"", "#[doc(fake_variadic)]"}) {
+    for (const char* start : {"0", "1", "2", "18446744073709551615"}) {
+      for (std::size_t prefixes : {0, 1, 2, 64, 4096}) {
+        for (std::uint32_t kind :
+             {AT_ALL_TUPLES, AT_ALL_TUPLES_ENUMERATED, AT_ALL_TUPLES_WITH_SIZE}) {
+          const std::string source = huge_end(attribute, start, prefixes);
+          SCOPED_TRACE(source.substr(0, 64) + " as macro " + std::to_string(kind));
+          const FlatInput input = flat_input(source);
+          const std::size_t records = input.tokens.size();
+          arm(UINT64_MAX);
+          const at_v1_output out = input.expand(kind);
+          disarm();
+          const std::size_t largest = counters.largest;
+          const std::uint64_t bytes = counters.bytes;
+
+          // The error stream sits at the `end` literal, its message says why.
+          std::uint32_t end_span = 0;
+          for (const at_v1_input_token& token : input.tokens) {
+            if (token.kind == AT_LITERAL) end_span = token.span;
+          }
+          ASSERT_EQ(robustness::stop_of(out), "");
+          ASSERT_GE(out.item_count, 5u);
+          bool found_message = false;
+          for (std::uint64_t i = 0; i < out.item_count; ++i) {
+            const at_v1_output_item& item = out.items[i];
+            if (item.kind == AT_OUT_IDENT) {
+              EXPECT_EQ(robustness::text_of(out, item), "compile_error");
+              EXPECT_EQ(item.span, end_span);
+            }
+            if (item.kind == AT_OUT_STRING) {
+              found_message = robustness::text_of(out, item).find("too large") != std::string::npos;
+            }
+          }
+          EXPECT_TRUE(found_message);
+          at_v1_free(out.owner);
+
+          EXPECT_LE(largest, 4096 + 64 * records);
+          EXPECT_LE(bytes, 16384 + 512 * records);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
