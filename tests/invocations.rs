@@ -4,7 +4,7 @@
 use all_tuples::{all_tuples, all_tuples_enumerated, all_tuples_with_size};
 use std::cell::RefCell;
 
-thread_local!(static SEEN: RefCell<Vec<&'static str>> = RefCell::new(Vec::new()));
+thread_local!(static SEEN: RefCell<Vec<&'static str>> = const { RefCell::new(Vec::new()) });
 
 macro_rules! record {
     ($($t:tt)*) => {

@@ -9,6 +9,7 @@ use std::slice;
 
 /// Which macro is expanding.
 #[derive(Clone, Copy)]
+#[allow(clippy::enum_variant_names)] // named after the three macros
 pub enum Macro {
     AllTuples = abi::ALL_TUPLES as isize,
     AllTuplesEnumerated = abi::ALL_TUPLES_ENUMERATED as isize,
@@ -122,6 +123,7 @@ impl Flat {
 
 /// Line from 1 and column from 0 of the start of `span`.
 #[cfg(span_location)]
+#[allow(clippy::incompatible_msrv)] // build.rs sets span_location only from 1.88 on
 fn start_of(span: Span) -> (u64, u64) {
     (span.line() as u64, span.column().saturating_sub(1) as u64)
 }
