@@ -39,12 +39,21 @@ warning_free cargo +stable doc --manifest-path "$manifest" --no-deps
 impls=$(grep -o 'id="impl-Describe-for-([^"]*"' "$doc/trait.Describe.html" | wc -l)
 [ "$impls" -eq 12 ] || fail "plain docs show $impls impls of Describe, expected 12"
 
-echo "docs-check: nightly build as a dependency of a documented crate (--cfg docsrs_dep)"
-RUSTFLAGS="--cfg docsrs_dep" warning_free cargo +nightly check --manifest-path "$manifest"
+# The docs builds need rustdoc's internal feature: nightly where rustup has it,
+# else stable told to allow unstable features.
+if rustup toolchain list 2>/dev/null | grep -q '^nightly'; then
+  unstable=(cargo +nightly)
+else
+  echo "docs-check: no nightly toolchain; using stable with RUSTC_BOOTSTRAP=1"
+  unstable=(env RUSTC_BOOTSTRAP=1 cargo +stable)
+fi
 
-echo "docs-check: nightly docs with --cfg docsrs"
+echo "docs-check: build as a dependency of a documented crate (--cfg docsrs_dep)"
+RUSTFLAGS="--cfg docsrs_dep" warning_free "${unstable[@]}" check --manifest-path "$manifest"
+
+echo "docs-check: docs with --cfg docsrs ($("${unstable[@]}" --version))"
 rm -rf "$doc"
-warning_free cargo +nightly rustdoc --manifest-path "$manifest" --lib -- --cfg docsrs
+warning_free "${unstable[@]}" rustdoc --manifest-path "$manifest" --lib -- --cfg docsrs
 
 # check_page TRAIT SENTENCE IMPL-ID...: the page's tuple impls are exactly the
 # given ids, one of them renders as the variadic (T₁, T₂, …, Tₙ), and the

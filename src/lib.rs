@@ -129,8 +129,8 @@
 //! impl of `()`. When `START` is 2 or more, one more call for the 1-tuple comes
 //! after `END`, gated by `#[cfg(any(docsrs, docsrs_dep))]`: that impl exists
 //! only in documentation builds (rustdoc marks it "Available on docsrs or
-//! docsrs_dep only"), so the crate must not implement the trait for 1-tuples
-//! itself.
+//! docsrs_dep only"). Do not implement the trait for 1-tuples by hand then:
+//! in documentation builds the two impls conflict (E0119).
 //!
 //! What the crate that invokes the macro needs:
 //!
