@@ -46,11 +46,13 @@ if grep '^warning' "$work/package.log" |
   grep -Ev '^warning: ignoring (test|example|bench) `[^`]+` as `[^`]+` is not included in the published package$'; then
   fail "cargo package warned"
 fi
-crate=$(ls "$CARGO_TARGET_DIR"/package/all-tuples-*.crate)
+version=$(sed -n 's/^version = "\(.*\)"$/\1/p' Cargo.toml | head -n 1)
+crate="$CARGO_TARGET_DIR/package/all-tuples-$version.crate"
+[ -f "$crate" ] || fail "$crate was not written"
 echo "package-check: built $(basename "$crate") ($(wc -c <"$crate") bytes)"
 
 tar -xzf "$crate" -C "$work"
-unpacked=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'all-tuples-*')
+unpacked="$work/all-tuples-$version"
 grep -q '^\[package.metadata.docs.rs\]' "$unpacked/Cargo.toml" || fail "package.metadata.docs.rs is not set"
 sed -n '/^\[package.metadata.docs.rs\]/,/^\[/p' "$unpacked/Cargo.toml" | tr -d ' \n' |
   grep -qF 'rustdoc-args=["--cfg","docsrs"' || fail "docs.rs does not pass --cfg docsrs"
