@@ -225,7 +225,9 @@ std::size_t count_trees(const TokenStream& stream) {
     return ::testing::AssertionFailure() << "not the error stream at " << span.handle << " for "
                                          << quoted(message) << ": " << render_spans(stream);
   };
-  if (trees.size() != 4) return fail();
+  if (trees.size() != 4) {
+    return ::testing::AssertionFailure() << "not the error stream: " << trees.size() << " trees";
+  }
   const auto* name = std::get_if<Ident>(&trees[0]);
   const auto* bang = std::get_if<Punct>(&trees[1]);
   const auto* group = std::get_if<Group>(&trees[2]);
