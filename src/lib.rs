@@ -61,7 +61,9 @@
 //!   identifier per prefix, the prefix followed by `i` in decimal (`T` gives
 //!   `T0`, `T1`, … `T10`; `r#type` gives `r#type0`). With one prefix each element
 //!   is that identifier alone, with two or more it is a parenthesised tuple
-//!   `(P0, p0)`, and with none it is empty. A trailing comma is allowed.
+//!   `(P0, p0)`, and with none it is empty; [`all_tuples_enumerated!`] always
+//!   makes a parenthesised tuple, with the index first. A trailing comma is
+//!   allowed.
 //!
 //! The prefix list ends at the first token that does not continue it, and
 //! nothing after that token is read: `m, 1, 2, P p` has the one prefix `P`.
@@ -101,8 +103,7 @@
 //! arguments before anything is expanded, so a runaway `END` costs nothing but
 //! the error. In practice this allows `END` up to about 4 000 with one prefix
 //! and `START` 0, and about 2 500 with two prefixes or with
-//! `all_tuples_enumerated!`, far beyond what the compiler handles comfortably
-//! for trait impls.
+//! [`all_tuples_enumerated!`].
 //!
 //! # Fake-variadic documentation
 //!
@@ -111,9 +112,10 @@
 //! trait is implemented for tuples down to 1 up to 12 items long." in place of
 //! one impl per arity. The attributes take effect only in builds with the cfg
 //! `docsrs` or `docsrs_dep`; ordinary builds are unchanged. Each call of the
-//! inner macro then starts with attributes (after the arity and its comma for
-//! [`all_tuples_with_size!`]), so the inner macro must accept them and put them
-//! on its impl. For `#[doc(fake_variadic)] m, 1, 3, T` the expansion is:
+//! inner macro but the one for arity 0 then starts with attributes (after the
+//! arity and its comma for [`all_tuples_with_size!`]), so the inner macro must
+//! accept them and put them on its impl. For `#[doc(fake_variadic)] m, 1, 3, T`
+//! the expansion is:
 //!
 //! ```text
 //! m!(#[cfg_attr(any(docsrs, docsrs_dep), doc(fake_variadic))]
