@@ -51,6 +51,9 @@ fi
 echo "docs-check: build as a dependency of a documented crate (--cfg docsrs_dep)"
 RUSTFLAGS="--cfg docsrs_dep" warning_free "${unstable[@]}" check --manifest-path "$manifest"
 
+echo "docs-check: this crate's own docs as docs.rs builds them"
+warning_free "${unstable[@]}" rustdoc --lib -- --cfg docsrs
+
 echo "docs-check: docs with --cfg docsrs ($("${unstable[@]}" --version))"
 rm -rf "$doc"
 warning_free "${unstable[@]}" rustdoc --manifest-path "$manifest" --lib -- --cfg docsrs
