@@ -1,19 +1,29 @@
 //! Compiles the C++17 core into a static library linked into the proc macro.
 
 use std::env;
-use std::process::{self, Command};
+use std::fs;
+use std::path::{Path, PathBuf};
+use std::process::{self, Command, Output};
+use std::thread;
 
-/// Every C++ file of the core; each one reruns the build when it changes.
-const SOURCES: &[&str] = &[
-    "src/host/tokens.cpp",
-    "src/host/encode.cpp",
-    "src/host/entry.cpp",
-    "src/reading/cursor.cpp",
-    "src/reading/grammar.cpp",
-    "src/reading/record.cpp",
-    "src/generation/ident_tuples.cpp",
-    "src/generation/attrs.cpp",
-    "src/drivers.cpp",
+/// Every C++ file of the core, in two groups of about equal compile time. Each
+/// group builds as one file that includes its sources: most of a source's cost
+/// is the headers and templates that it shares with the others. Both groups
+/// compile side by side.
+const UNITS: &[&[&str]] = &[
+    &[
+        "src/host/tokens.cpp",
+        "src/host/encode.cpp",
+        "src/host/entry.cpp",
+        "src/generation/ident_tuples.cpp",
+        "src/drivers.cpp",
+    ],
+    &[
+        "src/reading/cursor.cpp",
+        "src/reading/grammar.cpp",
+        "src/reading/record.cpp",
+        "src/generation/attrs.cpp",
+    ],
 ];
 
 const HEADERS: &[&str] = &[
@@ -29,7 +39,7 @@ const HEADERS: &[&str] = &[
 ];
 
 fn main() {
-    for file in SOURCES.iter().chain(HEADERS) {
+    for file in UNITS.iter().flat_map(|unit| unit.iter()).chain(HEADERS) {
         println!("cargo:rerun-if-changed={}", file);
     }
     println!("cargo:rerun-if-env-changed=CXX");
@@ -46,12 +56,98 @@ fn main() {
     if Command::new(compiler.path()).arg("--version").output().is_err() {
         no_compiler(&format!("`{}` could not be run", compiler.path().display()));
     }
-    build.flag(if compiler.is_like_msvc() { "/std:c++17" } else { "-std=c++17" });
-    build.files(SOURCES);
-    if let Err(error) = build.try_compile("all_tuples_core") {
-        eprintln!("error: all-tuples: compiling the C++ core failed: {}", error);
-        process::exit(1);
+    let msvc = compiler.is_like_msvc();
+    build.flag(if msvc { "/std:c++17" } else { "-std=c++17" });
+    let compiler = match build.try_get_compiler() {
+        Ok(compiler) => compiler,
+        Err(error) => no_compiler(&error.to_string()),
+    };
+
+    let out_dir = PathBuf::from(env::var_os("OUT_DIR").unwrap_or_else(|| ".".into()));
+    let mut jobs = Vec::new();
+    for (index, files) in UNITS.iter().enumerate() {
+        let unit = out_dir.join(format!("all_tuples_unit_{}.cpp", index));
+        // Found through the `src` include directory, so no path is spelled out.
+        let text: String = files
+            .iter()
+            .map(|file| format!("#include \"{}\"\n", file.trim_start_matches("src/")))
+            .collect();
+        if let Err(error) = fs::write(&unit, text) {
+            fail(&format!("writing {}: {}", unit.display(), error));
+        }
+        let object = out_dir.join(format!("all_tuples_unit_{}.o", index));
+        let mut command = compiler.to_command();
+        if msvc {
+            command.arg(format!("-Fo{}", object.display()));
+        } else {
+            command.arg("-o").arg(&object);
+        }
+        command.arg("-c").arg(&unit);
+        jobs.push((command, object));
     }
+    let side_by_side = env::var("NUM_JOBS").map_or(true, |jobs| jobs != "1");
+    let outputs: Vec<std::io::Result<Output>> = if side_by_side {
+        thread::scope(|scope| {
+            let running: Vec<_> = jobs
+                .iter_mut()
+                .map(|(command, _)| scope.spawn(move || command.output()))
+                .collect();
+            let joined = running.into_iter().map(|job| job.join());
+            joined.map(|done| done.unwrap_or_else(|_| fail("a compile thread failed"))).collect()
+        })
+    } else {
+        jobs.iter_mut().map(|(command, _)| command.output()).collect()
+    };
+
+    let mut archive = cc::Build::new();
+    archive.cpp(true);
+    for ((command, object), output) in jobs.iter().zip(outputs) {
+        let output =
+            output.unwrap_or_else(|error| fail(&format!("running {:?}: {}", command, error)));
+        // Compiler diagnostics reach the user as cargo warnings, as cc shows them.
+        for text in [&output.stderr, &output.stdout] {
+            for line in String::from_utf8_lossy(text).lines() {
+                println!("cargo:warning={}", line);
+            }
+        }
+        if !output.status.success() {
+            fail(&format!("{:?} exited with {}", command, output.status));
+        }
+        archive.object(object);
+    }
+    if let Some(dir) = static_libstdcxx(&compiler) {
+        archive.cpp_link_stdlib(None);
+        println!("cargo:rustc-link-search=native={}", dir.display());
+        println!("cargo:rustc-link-lib=static=stdc++");
+    }
+    if let Err(error) = archive.try_compile("all_tuples_core") {
+        fail(&error.to_string());
+    }
+}
+
+/// Where GNU/Linux keeps the static libstdc++, when it has one. Linked in
+/// statically, it spares every compiler process that loads the proc macro
+/// the loading and symbol binding of the shared libstdc++, which otherwise
+/// costs as much as expanding a small invocation.
+fn static_libstdcxx(compiler: &cc::Tool) -> Option<PathBuf> {
+    let os = env::var("CARGO_CFG_TARGET_OS").ok()?;
+    let abi = env::var("CARGO_CFG_TARGET_ENV").ok()?;
+    if os != "linux" || abi != "gnu" || !(compiler.is_like_gnu() || compiler.is_like_clang()) {
+        return None;
+    }
+    let mut query = Command::new(compiler.path());
+    let output = query.arg("-print-file-name=libstdc++.a").output().ok()?;
+    let file = PathBuf::from(String::from_utf8(output.stdout).ok()?.trim());
+    // Without the library the compiler echoes the bare name.
+    if !output.status.success() || !file.is_absolute() || !file.is_file() {
+        return None;
+    }
+    file.parent().map(Path::to_path_buf)
+}
+
+fn fail(detail: &str) -> ! {
+    eprintln!("error: all-tuples: compiling the C++ core failed: {}", detail);
+    process::exit(1);
 }
 
 fn no_compiler(detail: &str) -> ! {
