@@ -32,7 +32,7 @@ done
 # whose identification (in the objects' .comment section) holds WORD.
 check_cxx() {
   local archive
-  archive=$(find "$1/debug/build" -name 'liball_tuples_core.a' -newer "$stamp" | head -n 1)
+  archive=$(find "$1"/debug/build/all-tuples-*/out -name '*.a' -newer "$stamp" 2>/dev/null | head -n 1 || true)
   [ -n "$archive" ] || fail "no freshly built core library under $1"
   grep -aq "$2" "$archive" || fail "the core in $archive was not compiled by $2"
 }
