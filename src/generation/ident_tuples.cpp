@@ -47,10 +47,20 @@ void push_joined(TokenStream& out, const std::vector<Ident>& identifiers) {
   }
 }
 
-// prefixes[i + 1]: prefixes[i], a comma, and a copy of entry i's trees.
-SharedStream extend_prefix(const SharedStream& previous, const TokenStream& entry, std::size_t i) {
+// Entries 0..n joined by commas, copied flat.
+TokenStream join_entries(const IdentTupleList& list, Arity n) {
   TokenStream out;
-  if (i > 0) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) out.push(make_punct(','));
+    out.append(*list.entries[i]);
+  }
+  return out;
+}
+
+// The prefix of arity n: that of n - 1, a comma, and a copy of entry n - 1's trees.
+SharedStream extend_prefix(const SharedStream& previous, const TokenStream& entry, Arity n) {
+  TokenStream out;
+  if (n > 1) {
     out.splice(previous);
     out.push(make_punct(','));
   }
@@ -66,8 +76,6 @@ Result<IdentTupleList, Stop> build_list(const AllTuples& record, MakeTuple make_
                 " entries does not fit in memory"};
   }
   list.entries.reserve(record.end);
-  list.prefixes.reserve(record.end + 1);
-  list.prefixes.push_back(share(TokenStream{}));
   std::vector<Ident> formed;
   formed.reserve(record.idents.size());
   for (std::size_t i = 0; i < record.end; ++i) {
@@ -77,20 +85,26 @@ Result<IdentTupleList, Stop> build_list(const AllTuples& record, MakeTuple make_
       if (!ident.ok()) return std::move(ident.error());
       formed.push_back(std::move(ident.value()));
     }
-    SharedStream entry = share(make_tuple(formed, i));
-    list.prefixes.push_back(extend_prefix(list.prefixes.back(), *entry, i));
-    list.entries.push_back(std::move(entry));
+    list.entries.push_back(share(make_tuple(formed, i)));
+  }
+
+  list.first_shared = record.start <= record.end ? record.start : record.end;
+  list.prefixes.reserve(record.end - list.first_shared + 1);
+  list.prefixes.push_back(share(join_entries(list, list.first_shared)));
+  for (Arity n = list.first_shared + 1; n <= record.end; ++n) {
+    list.prefixes.push_back(extend_prefix(list.prefixes.back(), *list.entries[n - 1], n));
   }
   return list;
 }
 
 Result<TokenStream, Stop> choose_prefix(const IdentTupleList& list, Arity n) {
-  if (n >= list.prefixes.size()) {
+  if (n > list.entries.size()) {
     return Stop{"arity " + std::to_string(n) + " is out of range: the identifier tuple list holds " +
                 std::to_string(list.entries.size()) + " entries"};
   }
+  if (n < list.first_shared) return join_entries(list, n);
   TokenStream out;
-  out.splice(list.prefixes[n]);
+  out.splice(list.prefixes[n - list.first_shared]);
   return out;
 }
 

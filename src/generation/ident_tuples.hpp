@@ -14,9 +14,12 @@ namespace all_tuples {
 struct IdentTupleList {
   // entries[i]: the identifier tuple of index i; `end` of them.
   std::vector<SharedStream> entries;
-  // prefixes[n]: entries 0..n joined by commas, each built on the one before,
-  // so that every arity shares the tokens of the shorter ones.
+  // prefixes[n - first_shared]: entries 0..n joined by commas for the arities
+  // `start..=end`, each built on the one before, so that every arity shares
+  // the tokens of the shorter ones. The first is flat: a chain below `start`
+  // would make the host copy trees for arities that are never emitted.
   std::vector<SharedStream> prefixes;
+  std::size_t first_shared = 0;
 };
 
 // The prefix's text followed by the decimal index, lexed as one identifier.
