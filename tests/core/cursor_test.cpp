@@ -33,7 +33,7 @@ TEST(Fixture, FlattensLikeTheHost) {
 
 TEST(TokenCursor, TakesTopLevelTreesWholeInSourceOrder) {
   // a=0 (=1 b=2 [=3 c=4 ,=5 «=6 1=7 "s"=8
-  const Source source("a (b [c]) , \xc2\xab" "1\xc2\xbb \"s\"");
+  const Source source("a (b [c]) , «1» \"s\"");
   EXPECT_EQ(walk(TokenCursor(source.input())), (std::vector<std::size_t>{0, 1, 5, 6, 8}));
   EXPECT_EQ(walk(TokenCursor::content(source.token(1))), (std::vector<std::size_t>{2, 3}));
   EXPECT_EQ(walk(TokenCursor::content(source.token(3))), (std::vector<std::size_t>{4}));

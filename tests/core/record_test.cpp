@@ -78,7 +78,7 @@ TEST(ParseAllTuples, ReportsTheFirstFailureAsOneErrorStream) {
       {"m, 1, 3", CALL_SITE, "expected `,`"},
       {"m, x, 3, T", Span{2}, "expected integer literal"},
       {"m, -1, 3, T", Span{2}, "expected integer literal"},
-      {"m, \xc2\xab" "1\xc2\xbb, 3, T", Span{2}, "expected integer literal"},
+      {"m, «1», 3, T", Span{2}, "expected integer literal"},
       {"#[doc(hidden)] m, 1, 3, T", Span{0}, "expected identifier"},
       {"m, 1usize, 3, T", Span{2},
        "Parser failed: expected integer literal, because invalid digit found in string, found "
