@@ -38,6 +38,7 @@ TEST(IdentTuples, ArgumentListsOfEachShape) {
       {"m, 0, 3, T", true, 1, "( 0 , T0 )"},
       {"m, 0, 3, T", true, 2, "( 0 , T0 ) , ( 1 , T1 )"},
       {"m, 0, 2, P, p", true, 2, "( 0 , P0 , p0 ) , ( 1 , P1 , p1 )"},
+      {"m, 1, 2, A, b, C", true, 2, "( 0 , A0 , b0 , C0 ) , ( 1 , A1 , b1 , C1 )"},
       {"m, 0, 3,", true, 1, "( 0 , )"},
       {"m, 0, 3,", true, 3, "( 0 , ) , ( 1 , ) , ( 2 , )"},
       // The fake-variadic 1-tuple: the prefixes themselves, with their own spans,
