@@ -259,3 +259,25 @@ TEST(Validate, AcceptsTheHostsRecordsAndRejectsMalformedOnes) {
 
 }  // namespace
 }  // namespace all_tuples
+
+namespace all_tuples {
+namespace {
+
+// One arity far from zero: the host must get its argument list flat, not as a
+// chain of every shorter list, which it would copy tree by tree.
+TEST(Encode, SharesNoArgumentListBelowStart) {
+  for (const char* source : {"m, 3000, 3000, T", "m, 3000, 3001, P, p"}) {
+    SCOPED_TRACE(source);
+    const Source input(source);
+    Result<TokenStream, Stop> output = all_tuples(input.input());
+    ASSERT_TRUE(output.ok());
+    const Encoded encoded = encode(output.value());
+    ASSERT_EQ(decode(encoded).error, "");
+    // The root, the two argument lists, and the tuple groups of two prefixes.
+    EXPECT_LE(encoded.stream_count, 3u + 3001u);
+    EXPECT_LE(encoded.items.size(), 8u * 3001u + 64u);
+  }
+}
+
+}  // namespace
+}  // namespace all_tuples
