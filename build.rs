@@ -46,7 +46,8 @@ fn main() {
     let mut build = cc::Build::new();
     build.cpp(true).include("src").warnings(true).extra_warnings(true);
     // Proc macros run at opt-level 0 by default; the core is worth optimising.
-    // -O1 runs it as fast as -O2 (bench/core_bench.cpp) and compiles in 20% less time.
+    // -O1 runs it within 10% of -O2 (bench/core_bench.cpp), a thousandth of a
+    // using crate's compile, and compiles in 20% less time.
     build.opt_level(1).debug(false);
     let compiler = match build.try_get_compiler() {
         Ok(compiler) => compiler,

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Runs the benchmarks (see bench/README.md): `expansion`, `build`, `core`, or all
+# three when no part is named. Arguments after the part go to bench.py
+# (for `expansion`: --rounds N, --jobs N, workload names).
+# Results land in ${CARGO_TARGET_DIR:-target}/bench/.
+set -euo pipefail
+source "$(dirname "$0")/../scripts/cargo-env.sh"
+cd "$project_root"
+
+part="${1:-all}"
+[ $# -gt 0 ] && shift
+target="${CARGO_TARGET_DIR:-$project_root/target}"
+case "$target" in /*) ;; *) target="$project_root/$target" ;; esac
+results="$target/bench"
+mkdir -p "$results"
+status=0
+
+expansion() {
+  # The macro crate as a user's build makes it: proc macros build at opt-level 0.
+  cargo build --lib --quiet
+  local nightly=()
+  if rustc +nightly --version >/dev/null 2>&1; then
+    cargo +nightly build --lib --quiet --target-dir "$target/nightly"
+    nightly=(--nightly-macro-crate "$target/nightly/debug/liball_tuples.so")
+  fi
+  python3 bench/bench.py expansion --macro-crate "$target/debug/liball_tuples.so" \
+    "${nightly[@]}" --work "$results/expansion" --results "$results/expansion.md" "$@"
+}
+
+build() {
+  python3 bench/bench.py build --work "$results/build" --results "$results/build.md" "$@"
+}
+
+core() {
+  # The same optimisation level as build.rs gives the core.
+  local dir="$target/cmake-bench"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
+    -DALL_TUPLES_BENCH=ON >/dev/null
+  cmake --build "$dir" --target core_bench --parallel 2 >/dev/null
+  "$dir/core_bench" --benchmark_out="$results/core.json" --benchmark_out_format=json "$@" |
+    tee "$results/core.txt"
+}
+
+case "$part" in
+  expansion | build | core) "$part" "$@" || status=$? ;;
+  all)
+    expansion || status=$?
+    build || status=$?
+    core || status=$?
+    ;;
+  *)
+    echo "usage: bash bench/run.sh [expansion|build|core|all] [arguments for that part]" >&2
+    exit 2
+    ;;
+esac
+echo "results: $results" >&2
+exit "$status"
