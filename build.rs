@@ -102,13 +102,17 @@ fn main() {
         archive.object(object);
     }
     finish(&mut running);
-    if let Some(dir) = static_libstdcxx(&compiler) {
+    let static_stdcxx = static_libstdcxx(&compiler);
+    if static_stdcxx.is_some() {
         archive.cpp_link_stdlib(None);
-        println!("cargo:rustc-link-search=native={}", dir.display());
-        println!("cargo:rustc-link-lib=static=stdc++");
     }
     if let Err(error) = archive.try_compile("all_tuples_core") {
         fail(&error.to_string());
+    }
+    // After the core, which needs it.
+    if let Some(dir) = static_stdcxx {
+        println!("cargo:rustc-link-search=native={}", dir.display());
+        println!("cargo:rustc-link-lib=static=stdc++");
     }
 }
 
