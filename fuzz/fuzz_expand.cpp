@@ -6,8 +6,6 @@
 // rebuild it, and checked against a small reference reading of the same input:
 // one error stream of four trees at the right token, or one invocation per arity
 // of the record's arity sequence with the right arguments and attributes.
-#include <sanitizer/allocator_interface.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +16,10 @@
 #include <vector>
 
 #include "host/abi.h"
+
+// The sanitizers' allocation hooks (sanitizer/allocator_interface.h).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                                         void (*free_hook)(const volatile void*));
 
 namespace {
 
@@ -718,12 +720,11 @@ class Answer {
     const std::string name = text(item);
     CHECK(!name.empty(), where + ": empty identifier");
     CHECK(name.compare(0, 2, "r#") != 0, where + ": `r#` in the name: " + name);
-    const auto first = static_cast<unsigned char>(name[0]);
-    CHECK(first == '_' || (first | 0x20) - 'a' < 26u || first >= 0x80, where + ": " + name);
-    for (const char c : name) {
-      const auto u = static_cast<unsigned char>(c);
-      CHECK(u == '_' || (u | 0x20) - 'a' < 26u || u - '0' < 10u || u >= 0x80, where + ": " + name);
-    }
+    auto starts = [](char c) {
+      return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80;
+    };
+    CHECK(starts(name[0]), where + ": " + name);
+    for (const char c : name) CHECK(starts(c) || (c >= '0' && c <= '9'), where + ": " + name);
     if (item.flag != 0) {
       for (const char* reserved : {"_", "crate", "self", "super", "Self"}) {
         CHECK(name != reserved, where + ": raw " + name);

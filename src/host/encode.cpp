@@ -27,7 +27,7 @@ class Encoder {
   // A stream that is exactly one splice stands for the spliced stream.
   static const TokenStream* resolve(const TokenStream* stream) {
     while (stream->pieces().size() == 1) {
-      const auto* splice = std::get_if<TokenStream::Splice>(&stream->pieces()[0]);
+      const auto* splice = std::get_if<TokenStream::Splice>(stream->pieces().data());
       if (splice == nullptr) break;
       stream = splice->stream.get();
     }

@@ -16,7 +16,7 @@ static_assert(offsetof(at_v1_input_token, raw) == 63, "input record layout");
 static_assert(sizeof(at_v1_output_item) == 32, "output item layout");
 static_assert(offsetof(at_v1_output_item, span) == 24, "output item layout");
 static_assert(offsetof(at_v1_output_item, ch) == 31, "output item layout");
-static_assert(sizeof(at_v1_output) == 9 * 8, "output layout");
+static_assert(sizeof(at_v1_output) == 9 * sizeof(std::uint64_t), "output layout");
 
 namespace {
 
