@@ -312,6 +312,8 @@ def build(args):
     print(text)
     if args.results:
         Path(args.results).write_text(text + "\n")
+    if crate_s > 1.5:
+        sys.exit(1)
 
 
 def main():
