@@ -126,6 +126,20 @@ fn static_libstdcxx(compiler: &cc::Tool) -> Option<PathBuf> {
     if os != "linux" || abi != "gnu" || !(compiler.is_like_gnu() || compiler.is_like_clang()) {
         return None;
     }
+    // A standard library chosen through cc's CXXSTDLIB stays cc's to link.
+    let target = env::var("TARGET").unwrap_or_default();
+    let chosen = [
+        format!("CXXSTDLIB_{}", target),
+        format!("CXXSTDLIB_{}", target.replace('-', "_")),
+        "HOST_CXXSTDLIB".to_string(),
+        "CXXSTDLIB".to_string(),
+    ];
+    for name in &chosen {
+        println!("cargo:rerun-if-env-changed={}", name);
+    }
+    if chosen.iter().any(|name| env::var_os(name).is_some()) {
+        return None;
+    }
     let mut query = Command::new(compiler.path());
     let output = query.arg("-print-file-name=libstdc++.a").output().ok()?;
     let file = PathBuf::from(String::from_utf8(output.stdout).ok()?.trim());
