@@ -7,7 +7,8 @@ use std::process::{self, Child, Command, Stdio};
 
 /// Every C++ file of the core, in two groups of about equal compile time. Each
 /// group builds as one file that includes its sources: most of a source's cost
-/// is the headers and templates that it shares with the others.
+/// is the headers and templates that it shares with the others. Names local to
+/// one source (anonymous namespaces, statics) must differ within its group.
 const UNITS: &[&[&str]] = &[
     &[
         "src/host/tokens.cpp",
