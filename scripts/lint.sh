@@ -25,6 +25,13 @@ for cxx in g++ clang++; do
   done
 done
 
+# The core as build.rs compiles it for the crate (its grouped units, its flags).
+for cxx in g++ clang++; do
+  step "cargo build, CXX=$cxx CXXFLAGS=-Werror"
+  CXX="$cxx" CXXFLAGS=-Werror CARGO_TARGET_DIR="$build/cargo-$cxx" cargo build --quiet ||
+    failures+=("cargo build with $cxx -Werror")
+done
+
 step "clang-tidy"
 cmake -S . -B "$build/cmake" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 for file in "${core[@]}"; do
