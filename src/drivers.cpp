@@ -83,8 +83,12 @@ std::optional<std::uint64_t> count_expansion_tokens(const AllTuples& record, Mac
   // sum of start..=end = (start + end) * count / 2, halving the even factor.
   const std::optional<std::uint64_t> arities =
       *ends % 2 == 0 ? checked_mul(*ends / 2, *count) : checked_mul(*ends, *count / 2);
-  const std::optional<std::uint64_t> total =
+  // The identifier tuple list costs its `end` entries too, even where few
+  // arities use them (one arity far from zero).
+  const std::optional<std::uint64_t> list = checked_mul(end, tuple + 1);
+  const std::optional<std::uint64_t> invocations =
       checked_add(checked_mul(arities, tuple + 1), checked_mul(count, INVOCATION_OVERHEAD));
+  const std::optional<std::uint64_t> total = checked_add(invocations, list);
   // The trailing 1-tuple of a fake-variadic invocation.
   return checked_add(total, tuple + 1 + INVOCATION_OVERHEAD);
 }

@@ -53,8 +53,8 @@ InvocationRange make_invocation_range(const AllTuples& record);
 // The largest expansion, in token trees, that a call may produce.
 constexpr std::uint64_t MAX_EXPANSION_TOKENS = std::uint64_t{1} << 24;
 
-// An upper bound of the token trees that the expansion holds; none when it
-// does not even fit a 64-bit count.
+// An upper bound of the token trees that the expansion and the identifier
+// tuple list hold; none when it does not even fit a 64-bit count.
 std::optional<std::uint64_t> count_expansion_tokens(const AllTuples& record, MacroKind kind);
 
 Result<TokenStream, Stop> all_tuples(const Input& input);

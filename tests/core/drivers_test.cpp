@@ -172,6 +172,8 @@ TEST(CountExpansionTokens, RejectsAHugeEndBeforeBuildingAnything) {
       {"#[doc(fake_variadic)] m, 18446744073709551614, 18446744073709551615, T", true},
       {"m, 0, 1048576, T", false},
       {"m, 1099511627776, 1099511627776,", false},
+      // One arity within the limit, whose identifier tuple list is not.
+      {"m, 16000000, 16000000,", false},
   };
   for (const Macro& macro : MACROS) {
     for (const Case& c : cases) {
