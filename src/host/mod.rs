@@ -204,7 +204,8 @@ impl Answer {
                     trees.push(ident.into());
                 }
                 abi::OUT_PUNCT => {
-                    let spacing = if item.flag == abi::JOINT { Spacing::Joint } else { Spacing::Alone };
+                    let spacing =
+                        if item.flag == abi::JOINT { Spacing::Joint } else { Spacing::Alone };
                     let mut punct = Punct::new(char::from(item.ch), spacing);
                     set_span(item.span, span_at(item.span), |span| punct.set_span(span))
                         .ok_or_else(malformed)?;
