@@ -75,6 +75,7 @@ pub struct Output {
 
 const _: [(); 64] = [(); std::mem::size_of::<InputToken>()];
 const _: [(); 32] = [(); std::mem::size_of::<OutputItem>()];
+#[cfg(target_pointer_width = "64")]
 const _: [(); 72] = [(); std::mem::size_of::<Output>()];
 
 extern "C" {

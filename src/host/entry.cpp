@@ -16,7 +16,8 @@ static_assert(offsetof(at_v1_input_token, raw) == 63, "input record layout");
 static_assert(sizeof(at_v1_output_item) == 32, "output item layout");
 static_assert(offsetof(at_v1_output_item, span) == 24, "output item layout");
 static_assert(offsetof(at_v1_output_item, ch) == 31, "output item layout");
-static_assert(sizeof(at_v1_output) == 9 * sizeof(std::uint64_t), "output layout");
+// The answer holds pointers: pinned where they are 64 bits wide.
+static_assert(sizeof(void*) != 8 || sizeof(at_v1_output) == 72, "output layout");
 
 namespace {
 
