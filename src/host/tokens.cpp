@@ -99,13 +99,6 @@ void TokenStream::append(TokenStream other) {
                  std::make_move_iterator(other.pieces_.end()));
 }
 
-bool TokenStream::empty() const {
-  for (const Piece& piece : pieces_) {
-    if (piece.index() == 0 || !std::get<Splice>(piece).stream->empty()) return false;
-  }
-  return true;
-}
-
 std::vector<TokenTree> TokenStream::trees() const {
   std::vector<TokenTree> out;
   for (const Piece& piece : pieces_) {

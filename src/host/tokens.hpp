@@ -155,7 +155,6 @@ class TokenStream {
   void reserve(std::size_t pieces) { pieces_.reserve(pieces); }
 
   const std::vector<Piece>& pieces() const { return pieces_; }
-  bool empty() const;
   // The top-level token trees, splices expanded.
   std::vector<TokenTree> trees() const;
   // Source-like text with one space between tokens, for tests and messages.
