@@ -1,8 +1,5 @@
 #include "drivers.hpp"
 
-#include <string>
-#include <utility>
-
 namespace all_tuples {
 
 InvocationRange::Iterator& InvocationRange::Iterator::operator++() {
@@ -24,15 +21,12 @@ InvocationRange make_invocation_range(const AllTuples& record) {
 
 namespace {
 
-std::optional<std::uint64_t> checked_add(std::optional<std::uint64_t> a,
-                                         std::optional<std::uint64_t> b) {
-  if (!a || !b || *a > UINT64_MAX - *b) return std::nullopt;
-  return *a + *b;
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
 
-std::optional<std::uint64_t> checked_mul(std::optional<std::uint64_t> a, std::uint64_t b) {
-  if (!a || (b != 0 && *a > UINT64_MAX / b)) return std::nullopt;
-  return *a * b;
+std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
+  return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
 }
 
 // What an invocation holds besides its argument list: name ! ( ) ; the arity
@@ -43,32 +37,33 @@ const char* const TOO_LARGE =
     "`end` is too large: the expansion would hold more than 16777216 tokens";
 static_assert(MAX_EXPANSION_TOKENS == 16777216, "keep the message in step with the limit");
 
-Result<TokenStream, Stop> invocation(MacroKind kind, const AllTuples& record,
+Result<TokenStream, Stop> invocation(Arena& arena, MacroKind kind, const AllTuples& record,
                                      const IdentTupleList& list, Arity n) {
-  Result<TokenStream, Stop> args = kind == MacroKind::AllTuplesEnumerated
-                                       ? choose_ident_tuples_enumerated(record, list, n)
-                                       : choose_ident_tuples(record, list, n);
-  if (!args.ok()) return std::move(args.error());
+  const Result<TokenStream, Stop> args =
+      kind == MacroKind::AllTuplesEnumerated
+          ? choose_ident_tuples_enumerated(arena, record, list, n)
+          : choose_ident_tuples(arena, record, list, n);
+  if (!args.ok()) return args.error();
   TokenStream content;
   if (kind == MacroKind::AllTuplesWithSize) {
-    content.push(Literal::usize_suffixed(n));
-    content.push(make_punct(','));
+    content.push(arena, usize_suffixed(n));
+    content.push(arena, make_punct(','));
   }
-  content.append(attrs(record, n));
-  content.append(std::move(args.value()));
+  content.append(arena, attrs(arena, record, n));
+  content.append(arena, args.value());
 
   TokenStream out;
-  out.reserve(4);
-  out.push(record.macro_ident);
-  out.push(make_punct('!'));
-  out.push(make_group(Delimiter::Parenthesis, std::move(content)));
-  out.push(make_punct(';'));
+  out.pieces.reserve(arena, 4);
+  out.push(arena, record.macro_ident);
+  out.push(arena, make_punct('!'));
+  out.push(arena, make_group(arena, Delimiter::Parenthesis, content));
+  out.push(arena, make_punct(';'));
   return out;
 }
 
 }  // namespace
 
-std::optional<std::uint64_t> count_expansion_tokens(const AllTuples& record, MacroKind kind) {
+std::uint64_t count_expansion_tokens(const AllTuples& record, MacroKind kind) {
   const std::uint64_t k = record.idents.size();
   // Trees of one identifier tuple, counting a group as one.
   std::uint64_t tuple = k < 2 ? k : 2 * k;
@@ -77,54 +72,54 @@ std::optional<std::uint64_t> count_expansion_tokens(const AllTuples& record, Mac
   // Arity n takes n tuples and n - 1 commas: below n * (tuple + 1).
   const std::uint64_t start = record.start;
   const std::uint64_t end = record.end;
-  const std::optional<std::uint64_t> count = checked_add(end - start, 1);
-  const std::optional<std::uint64_t> ends = checked_add(start, end);
-  if (!count || !ends) return std::nullopt;
+  const std::uint64_t count = saturating_add(end - start, 1);
+  const std::uint64_t ends = saturating_add(start, end);
   // sum of start..=end = (start + end) * count / 2, halving the even factor.
-  const std::optional<std::uint64_t> arities =
-      *ends % 2 == 0 ? checked_mul(*ends / 2, *count) : checked_mul(*ends, *count / 2);
+  const std::uint64_t arities = ends == UINT64_MAX ? UINT64_MAX
+                                : ends % 2 == 0   ? saturating_mul(ends / 2, count)
+                                                  : saturating_mul(ends, count / 2);
   // The identifier tuple list costs its `end` entries too, even where few
   // arities use them (one arity far from zero).
-  const std::optional<std::uint64_t> list = checked_mul(end, tuple + 1);
-  const std::optional<std::uint64_t> invocations =
-      checked_add(checked_mul(arities, tuple + 1), checked_mul(count, INVOCATION_OVERHEAD));
-  const std::optional<std::uint64_t> total = checked_add(invocations, list);
+  const std::uint64_t list = saturating_mul(end, tuple + 1);
+  const std::uint64_t invocations =
+      saturating_add(saturating_mul(arities, tuple + 1), saturating_mul(count, INVOCATION_OVERHEAD));
   // The trailing 1-tuple of a fake-variadic invocation.
-  return checked_add(total, tuple + 1 + INVOCATION_OVERHEAD);
+  return saturating_add(saturating_add(invocations, list), tuple + 1 + INVOCATION_OVERHEAD);
 }
 
-Result<TokenStream, Stop> expand(MacroKind kind, const Input& input) {
-  Result<AllTuples, TokenStream> parsed = parse_all_tuples(input);
-  if (!parsed.ok()) return std::move(parsed.error());
+Result<TokenStream, Stop> expand(Arena& arena, MacroKind kind, const Input& input) {
+  const Result<AllTuples, TokenStream> parsed = parse_all_tuples(arena, input);
+  if (!parsed.ok()) return parsed.error();
   const AllTuples& record = parsed.value();
 
-  const std::optional<std::uint64_t> size = count_expansion_tokens(record, kind);
-  if (!size || *size > MAX_EXPANSION_TOKENS) return error_stream(record.end_span, TOO_LARGE);
+  if (count_expansion_tokens(record, kind) > MAX_EXPANSION_TOKENS) {
+    return error_stream(arena, record.end_span, TOO_LARGE);
+  }
 
-  Result<IdentTupleList, Stop> list = kind == MacroKind::AllTuplesEnumerated
-                                          ? build_ident_tuples_enumerated(record)
-                                          : build_ident_tuples(record);
-  if (!list.ok()) return std::move(list.error());
+  const Result<IdentTupleList, Stop> list = kind == MacroKind::AllTuplesEnumerated
+                                                ? build_ident_tuples_enumerated(arena, record)
+                                                : build_ident_tuples(arena, record);
+  if (!list.ok()) return list.error();
 
   TokenStream output;
   for (const Arity n : make_invocation_range(record)) {
-    Result<TokenStream, Stop> one = invocation(kind, record, list.value(), n);
-    if (!one.ok()) return std::move(one.error());
-    output.append(std::move(one.value()));
+    const Result<TokenStream, Stop> one = invocation(arena, kind, record, list.value(), n);
+    if (!one.ok()) return one.error();
+    if (!output.append(arena, one.value())) return out_of_memory();
   }
   return output;
 }
 
-Result<TokenStream, Stop> all_tuples(const Input& input) {
-  return expand(MacroKind::AllTuples, input);
+Result<TokenStream, Stop> all_tuples(Arena& arena, const Input& input) {
+  return expand(arena, MacroKind::AllTuples, input);
 }
 
-Result<TokenStream, Stop> all_tuples_enumerated(const Input& input) {
-  return expand(MacroKind::AllTuplesEnumerated, input);
+Result<TokenStream, Stop> all_tuples_enumerated(Arena& arena, const Input& input) {
+  return expand(arena, MacroKind::AllTuplesEnumerated, input);
 }
 
-Result<TokenStream, Stop> all_tuples_with_size(const Input& input) {
-  return expand(MacroKind::AllTuplesWithSize, input);
+Result<TokenStream, Stop> all_tuples_with_size(Arena& arena, const Input& input) {
+  return expand(arena, MacroKind::AllTuplesWithSize, input);
 }
 
 }  // namespace all_tuples

@@ -4,7 +4,6 @@
 #define ALL_TUPLES_DRIVERS_HPP
 
 #include <cstdint>
-#include <optional>
 
 #include "generation/attrs.hpp"
 #include "generation/ident_tuples.hpp"
@@ -54,15 +53,15 @@ InvocationRange make_invocation_range(const AllTuples& record);
 constexpr std::uint64_t MAX_EXPANSION_TOKENS = std::uint64_t{1} << 24;
 
 // An upper bound of the token trees that the expansion and the identifier
-// tuple list hold; none when it does not even fit a 64-bit count.
-std::optional<std::uint64_t> count_expansion_tokens(const AllTuples& record, MacroKind kind);
+// tuple list hold, saturating at UINT64_MAX.
+std::uint64_t count_expansion_tokens(const AllTuples& record, MacroKind kind);
 
-Result<TokenStream, Stop> all_tuples(const Input& input);
-Result<TokenStream, Stop> all_tuples_enumerated(const Input& input);
-Result<TokenStream, Stop> all_tuples_with_size(const Input& input);
+Result<TokenStream, Stop> all_tuples(Arena& arena, const Input& input);
+Result<TokenStream, Stop> all_tuples_enumerated(Arena& arena, const Input& input);
+Result<TokenStream, Stop> all_tuples_with_size(Arena& arena, const Input& input);
 
 // The driver of `kind`.
-Result<TokenStream, Stop> expand(MacroKind kind, const Input& input);
+Result<TokenStream, Stop> expand(Arena& arena, MacroKind kind, const Input& input);
 
 }  // namespace all_tuples
 

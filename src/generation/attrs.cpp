@@ -1,83 +1,86 @@
 #include "generation/attrs.hpp"
 
-#include <utility>
+#include <initializer_list>
 
 namespace all_tuples {
 
 namespace {
 
-TokenStream tokens(std::initializer_list<TokenTree> trees) {
+TokenStream tokens(Arena& arena, std::initializer_list<TokenTree> trees) {
   TokenStream out;
-  out.reserve(trees.size());
-  for (const TokenTree& tree : trees) out.push(tree);
+  out.pieces.reserve(arena, trees.size());
+  for (const TokenTree& tree : trees) out.push(arena, tree);
   return out;
 }
 
-Group parens(TokenStream content) { return make_group(Delimiter::Parenthesis, std::move(content)); }
+TokenTree parens(Arena& arena, const TokenStream& content) {
+  return make_group(arena, Delimiter::Parenthesis, content);
+}
 
 // `# [ content ]`, appended to `out`.
-void push_attribute(TokenStream& out, TokenStream content) {
-  out.push(make_punct('#'));
-  out.push(make_group(Delimiter::Bracket, std::move(content)));
+void push_attribute(Arena& arena, TokenStream& out, const TokenStream& content) {
+  out.push(arena, make_punct('#'));
+  out.push(arena, make_group(arena, Delimiter::Bracket, content));
 }
 
 // `cfg_attr ( condition , body )`
-TokenStream cfg_attr(const TokenStream& condition, TokenStream body) {
-  TokenStream inner = condition;
-  inner.push(make_punct(','));
-  inner.append(std::move(body));
-  return tokens({make_ident("cfg_attr"), parens(std::move(inner))});
+TokenStream cfg_attr(Arena& arena, const TokenStream& condition, const TokenStream& body) {
+  TokenStream inner;
+  inner.append(arena, condition);
+  inner.push(arena, make_punct(','));
+  inner.append(arena, body);
+  return tokens(arena, {make_ident("cfg_attr"), parens(arena, inner)});
 }
 
 // `doc ( word )`
-TokenStream doc_word(const char* word) {
-  return tokens({make_ident("doc"), parens(tokens({make_ident(word)}))});
+TokenStream doc_word(Arena& arena, const char* word) {
+  return tokens(arena, {make_ident("doc"), parens(arena, tokens(arena, {make_ident(word)}))});
 }
 
 // `doc = "sentence"`
-TokenStream doc_string(const std::string& sentence) {
-  return tokens({make_ident("doc"), make_punct('='), Literal::string(sentence)});
+TokenStream doc_string(Arena& arena, Str sentence) {
+  return tokens(arena, {make_ident("doc"), make_punct('='), string_literal(sentence)});
 }
 
 }  // namespace
 
-std::string documentation_sentence(Arity start, Arity end) {
-  std::string range;
+Str documentation_sentence(Arena& arena, Arity start, Arity end) {
+  Text out(arena);
+  out << "This trait is implemented for tuple" << (end > start ? "s " : " ");
   if (start == end) {
-    range = "exactly " + std::to_string(start);
+    out << "exactly " << Decimal{start};
   } else if (start == 0) {
-    range = "up to " + std::to_string(end);
+    out << "up to " << Decimal{end};
   } else {
-    range = "down to " + std::to_string(start) + " up to " + std::to_string(end);
+    out << "down to " << Decimal{start} << " up to " << Decimal{end};
   }
-  return std::string("This trait is implemented for tuple") + (end > start ? "s" : "") + " " +
-         range + " item" + (end >= start && end >= 2 ? "s" : "") + " long.";
+  out << " item" << (end >= start && end >= 2 ? "s" : "") << " long.";
+  return out.str();
 }
 
-TokenStream attrs(const AllTuples& record, Arity n) {
+TokenStream attrs(Arena& arena, const AllTuples& record, Arity n) {
   TokenStream out;
   if (!record.fake_variadic || n == 0) return out;
 
   // `any ( docsrs , docsrs_dep )`
-  const TokenStream condition =
-      tokens({make_ident("any"),
-              parens(tokens({make_ident("docsrs"), make_punct(','), make_ident("docsrs_dep")}))});
+  const TokenStream names =
+      tokens(arena, {make_ident("docsrs"), make_punct(','), make_ident("docsrs_dep")});
+  const TokenStream condition = tokens(arena, {make_ident("any"), parens(arena, names)});
 
   if (n != 1) {
-    push_attribute(out, cfg_attr(condition, doc_word("hidden")));
+    push_attribute(arena, out, cfg_attr(arena, condition, doc_word(arena, "hidden")));
     return out;
   }
-  const std::string sentence = documentation_sentence(record.start, record.end);
+  const Str sentence = documentation_sentence(arena, record.start, record.end);
   if (record.start <= 1 && record.end >= 1) {
-    push_attribute(out, cfg_attr(condition, doc_word("fake_variadic")));
-    push_attribute(out, cfg_attr(condition, doc_string(sentence)));
+    push_attribute(arena, out, cfg_attr(arena, condition, doc_word(arena, "fake_variadic")));
+    push_attribute(arena, out, cfg_attr(arena, condition, doc_string(arena, sentence)));
     return out;
   }
   // Outside the range the 1-tuple impl exists only in documentation builds.
-  TokenStream gate = tokens({make_ident("cfg"), parens(condition)});
-  push_attribute(out, std::move(gate));
-  push_attribute(out, doc_word("fake_variadic"));
-  push_attribute(out, doc_string(sentence));
+  push_attribute(arena, out, tokens(arena, {make_ident("cfg"), parens(arena, condition)}));
+  push_attribute(arena, out, doc_word(arena, "fake_variadic"));
+  push_attribute(arena, out, doc_string(arena, sentence));
   return out;
 }
 

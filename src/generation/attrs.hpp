@@ -3,17 +3,15 @@
 #ifndef ALL_TUPLES_GENERATION_ATTRS_HPP
 #define ALL_TUPLES_GENERATION_ATTRS_HPP
 
-#include <string>
-
 #include "reading/record.hpp"
 
 namespace all_tuples {
 
 // "This trait is implemented for tuples down to 1 up to 15 items long."
-std::string documentation_sentence(Arity start, Arity end);
+Str documentation_sentence(Arena& arena, Arity start, Arity end);
 
 // The attributes that the invocation of arity n carries; empty without the marker.
-TokenStream attrs(const AllTuples& record, Arity n);
+TokenStream attrs(Arena& arena, const AllTuples& record, Arity n);
 
 }  // namespace all_tuples
 

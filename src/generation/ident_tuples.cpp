@@ -1,8 +1,5 @@
 #include "generation/ident_tuples.hpp"
 
-#include <string>
-#include <utility>
-
 namespace all_tuples {
 
 namespace {
@@ -21,147 +18,161 @@ bool breaks_lexing(unsigned char c) {
 
 // The first token of `text` as the host lexes it, when it is an identifier
 // (`r#` kept); the formed identifier gets the span of lexed text.
-Result<Ident, Stop> lex_ident(std::string text) {
-  for (const char c : text) {
-    if (breaks_lexing(static_cast<unsigned char>(c))) {
-      return Stop{"Failed to tokenize input string. The text was `" + text + "`"};
+Result<TokenTree, Stop> lex_ident(Arena& arena, Str text) {
+  for (std::size_t i = 0; i < text.size; ++i) {
+    if (breaks_lexing(static_cast<unsigned char>(text.data[i]))) {
+      Text message(arena);
+      message << "Failed to tokenize input string. The text was `" << text << "`";
+      return Stop{message.str()};
     }
   }
-  const std::size_t name = text.compare(0, 2, "r#") == 0 ? 2 : 0;
-  if (name >= text.size() || !starts_ident(static_cast<unsigned char>(text[name]))) {
-    return Stop{"Not a valid identifier: `" + text + "`"};
+  const std::size_t name = text.starts_with("r#") ? 2 : 0;
+  if (name >= text.size || !starts_ident(static_cast<unsigned char>(text.data[name]))) {
+    Text message(arena);
+    message << "Not a valid identifier: `" << text << "`";
+    return Stop{message.str()};
   }
   std::size_t length = name + 1;
-  while (length < text.size() && continues_ident(static_cast<unsigned char>(text[length]))) {
+  while (length < text.size && continues_ident(static_cast<unsigned char>(text.data[length]))) {
     ++length;
   }
-  text.resize(length);
-  return make_ident(std::move(text));
+  return make_ident(Str(text.data, length));
 }
 
 // `identifiers` joined by commas, appended to `out`.
-void push_joined(TokenStream& out, const std::vector<Ident>& identifiers) {
+void push_joined(Arena& arena, TokenStream& out, const Vec<TokenTree>& identifiers) {
   for (std::size_t i = 0; i < identifiers.size(); ++i) {
-    if (i > 0) out.push(make_punct(','));
-    out.push(identifiers[i]);
+    if (i > 0) out.push(arena, make_punct(','));
+    out.push(arena, identifiers[i]);
   }
 }
 
 // Entries 0..n joined by commas, copied flat.
-TokenStream join_entries(const IdentTupleList& list, Arity n) {
+TokenStream join_entries(Arena& arena, const IdentTupleList& list, Arity n) {
   TokenStream out;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i > 0) out.push(make_punct(','));
-    out.append(*list.entries[i]);
+  for (std::size_t i = 0; i < n && i < list.entries.size(); ++i) {
+    if (i > 0) out.push(arena, make_punct(','));
+    out.append(arena, *list.entries[i]);
   }
   return out;
 }
 
 // The prefix of arity n: that of n - 1, a comma, and a copy of entry n - 1's trees.
-SharedStream extend_prefix(const SharedStream& previous, const TokenStream& entry, Arity n) {
+const TokenStream* extend_prefix(Arena& arena, const TokenStream* previous,
+                                 const TokenStream& entry, Arity n) {
   TokenStream out;
   if (n > 1) {
-    out.splice(previous);
-    out.push(make_punct(','));
+    out.splice(arena, previous);
+    out.push(arena, make_punct(','));
   }
-  out.append(entry);
-  return share(std::move(out));
+  out.append(arena, entry);
+  return share(arena, out);
 }
 
 template <class MakeTuple>
-Result<IdentTupleList, Stop> build_list(const AllTuples& record, MakeTuple make_tuple) {
+Result<IdentTupleList, Stop> build_list(Arena& arena, const AllTuples& record,
+                                        MakeTuple make_tuple) {
   IdentTupleList list;
-  if (record.end >= list.prefixes.max_size()) {
-    return Stop{"the identifier tuple list of " + std::to_string(record.end) +
-                " entries does not fit in memory"};
-  }
-  list.entries.reserve(record.end);
-  std::vector<Ident> formed;
-  formed.reserve(record.idents.size());
+  if (!list.entries.reserve(arena, record.end)) return out_of_memory();
+  Vec<TokenTree> formed;
+  if (!formed.reserve(arena, record.idents.size())) return out_of_memory();
   for (std::size_t i = 0; i < record.end; ++i) {
     formed.clear();
-    for (const Ident& prefix : record.idents) {
-      Result<Ident, Stop> ident = form_ident(prefix, i);
-      if (!ident.ok()) return std::move(ident.error());
-      formed.push_back(std::move(ident.value()));
+    for (const TokenTree& prefix : record.idents) {
+      const Result<TokenTree, Stop> ident = form_ident(arena, prefix, i);
+      if (!ident.ok()) return ident.error();
+      formed.push(arena, ident.value());
     }
-    list.entries.push_back(share(make_tuple(formed, i)));
+    const TokenStream* entry = share(arena, make_tuple(formed, i));
+    if (entry == nullptr) return out_of_memory();
+    list.entries.push(arena, entry);
   }
 
   list.first_shared = record.start <= record.end ? record.start : record.end;
-  list.prefixes.reserve(record.end - list.first_shared + 1);
-  list.prefixes.push_back(share(join_entries(list, list.first_shared)));
+  if (!list.prefixes.reserve(arena, record.end - list.first_shared + 1)) return out_of_memory();
+  list.prefixes.push(arena, share(arena, join_entries(arena, list, list.first_shared)));
   for (Arity n = list.first_shared + 1; n <= record.end; ++n) {
-    list.prefixes.push_back(extend_prefix(list.prefixes.back(), *list.entries[n - 1], n));
+    const TokenStream* prefix =
+        extend_prefix(arena, list.prefixes.back(), *list.entries[n - 1], n);
+    list.prefixes.push(arena, prefix);
   }
+  if (arena.failed()) return out_of_memory();
   return list;
 }
 
-Result<TokenStream, Stop> choose_prefix(const IdentTupleList& list, Arity n) {
+Result<TokenStream, Stop> choose_prefix(Arena& arena, const IdentTupleList& list, Arity n) {
   if (n > list.entries.size()) {
-    return Stop{"arity " + std::to_string(n) + " is out of range: the identifier tuple list holds " +
-                std::to_string(list.entries.size()) + " entries"};
+    Text message(arena);
+    message << "arity " << Decimal{n} << " is out of range: the identifier tuple list holds "
+            << Decimal{list.entries.size()} << " entries";
+    return Stop{message.str()};
   }
-  if (n < list.first_shared) return join_entries(list, n);
+  if (n < list.first_shared) return join_entries(arena, list, n);
   TokenStream out;
-  out.splice(list.prefixes[n - list.first_shared]);
+  out.splice(arena, list.prefixes[n - list.first_shared]);
   return out;
 }
 
 }  // namespace
 
-Result<Ident, Stop> form_ident(const Ident& prefix, std::size_t index) {
-  return lex_ident(prefix.text + std::to_string(index));
+Result<TokenTree, Stop> form_ident(Arena& arena, const TokenTree& prefix, std::size_t index) {
+  Text text(arena);
+  text << prefix.text << Decimal{index};
+  return lex_ident(arena, text.str());
 }
 
-TokenStream to_ident_tuple(const std::vector<Ident>& identifiers, std::size_t count) {
+TokenStream to_ident_tuple(Arena& arena, const Vec<TokenTree>& identifiers, std::size_t count) {
   TokenStream out;
   if (count < 2) {
-    for (const Ident& ident : identifiers) out.push(ident);
+    out.pieces.reserve(arena, identifiers.size());
+    for (const TokenTree& ident : identifiers) out.push(arena, ident);
     return out;
   }
   TokenStream inner;
-  inner.reserve(2 * identifiers.size());
-  push_joined(inner, identifiers);
-  out.push(make_group(Delimiter::Parenthesis, std::move(inner)));
+  inner.pieces.reserve(arena, 2 * identifiers.size());
+  push_joined(arena, inner, identifiers);
+  out.push(arena, make_group(arena, Delimiter::Parenthesis, inner));
   return out;
 }
 
-TokenStream to_ident_tuple_enumerated(const std::vector<Ident>& identifiers, Arity index) {
+TokenStream to_ident_tuple_enumerated(Arena& arena, const Vec<TokenTree>& identifiers,
+                                      Arity index) {
   TokenStream inner;
-  inner.reserve(2 + 2 * identifiers.size());
-  inner.push(Literal::usize_unsuffixed(index));
-  inner.push(make_punct(','));
-  push_joined(inner, identifiers);
+  inner.pieces.reserve(arena, 2 + 2 * identifiers.size());
+  inner.push(arena, usize_unsuffixed(index));
+  inner.push(arena, make_punct(','));
+  push_joined(arena, inner, identifiers);
   TokenStream out;
-  out.push(make_group(Delimiter::Parenthesis, std::move(inner)));
+  out.push(arena, make_group(arena, Delimiter::Parenthesis, inner));
   return out;
 }
 
-Result<IdentTupleList, Stop> build_ident_tuples(const AllTuples& record) {
+Result<IdentTupleList, Stop> build_ident_tuples(Arena& arena, const AllTuples& record) {
   const std::size_t count = record.idents.size();
-  return build_list(record, [count](const std::vector<Ident>& formed, std::size_t) {
-    return to_ident_tuple(formed, count);
+  return build_list(arena, record, [&arena, count](const Vec<TokenTree>& formed, std::size_t) {
+    return to_ident_tuple(arena, formed, count);
   });
 }
 
-Result<IdentTupleList, Stop> build_ident_tuples_enumerated(const AllTuples& record) {
-  return build_list(record, [](const std::vector<Ident>& formed, std::size_t index) {
-    return to_ident_tuple_enumerated(formed, index);
+Result<IdentTupleList, Stop> build_ident_tuples_enumerated(Arena& arena, const AllTuples& record) {
+  return build_list(arena, record, [&arena](const Vec<TokenTree>& formed, std::size_t index) {
+    return to_ident_tuple_enumerated(arena, formed, index);
   });
 }
 
-Result<TokenStream, Stop> choose_ident_tuples(const AllTuples& record, const IdentTupleList& list,
-                                              Arity n) {
+Result<TokenStream, Stop> choose_ident_tuples(Arena& arena, const AllTuples& record,
+                                              const IdentTupleList& list, Arity n) {
   // The documented 1-tuple stands for all arities: it gets the bare prefixes.
-  if (record.fake_variadic && n == 1) return to_ident_tuple(record.idents, record.idents.size());
-  return choose_prefix(list, n);
+  if (record.fake_variadic && n == 1) {
+    return to_ident_tuple(arena, record.idents, record.idents.size());
+  }
+  return choose_prefix(arena, list, n);
 }
 
-Result<TokenStream, Stop> choose_ident_tuples_enumerated(const AllTuples& record,
+Result<TokenStream, Stop> choose_ident_tuples_enumerated(Arena& arena, const AllTuples& record,
                                                          const IdentTupleList& list, Arity n) {
-  if (record.fake_variadic && n == 1) return to_ident_tuple_enumerated(record.idents, 0);
-  return choose_prefix(list, n);
+  if (record.fake_variadic && n == 1) return to_ident_tuple_enumerated(arena, record.idents, 0);
+  return choose_prefix(arena, list, n);
 }
 
 }  // namespace all_tuples

@@ -4,7 +4,6 @@
 #define ALL_TUPLES_GENERATION_IDENT_TUPLES_HPP
 
 #include <cstddef>
-#include <vector>
 
 #include "reading/record.hpp"
 
@@ -13,31 +12,31 @@ namespace all_tuples {
 // The identifier tuples of one call, built once and only read afterwards.
 struct IdentTupleList {
   // entries[i]: the identifier tuple of index i; `end` of them.
-  std::vector<SharedStream> entries;
+  Vec<const TokenStream*> entries;
   // prefixes[n - first_shared]: entries 0..n joined by commas for the arities
   // `start..=end`, each built on the one before, so that every arity shares
   // the tokens of the shorter ones. The first is flat: a chain below `start`
   // would make the host copy trees for arities that are never emitted.
-  std::vector<SharedStream> prefixes;
+  Vec<const TokenStream*> prefixes;
   std::size_t first_shared = 0;
 };
 
 // The prefix's text followed by the decimal index, lexed as one identifier.
-Result<Ident, Stop> form_ident(const Ident& prefix, std::size_t index);
+Result<TokenTree, Stop> form_ident(Arena& arena, const TokenTree& prefix, std::size_t index);
 
 // One plain tuple: nothing, the identifier alone, or a parenthesised list.
-TokenStream to_ident_tuple(const std::vector<Ident>& identifiers, std::size_t count);
+TokenStream to_ident_tuple(Arena& arena, const Vec<TokenTree>& identifiers, std::size_t count);
 
 // One enumerated tuple: `(index, identifiers...)`.
-TokenStream to_ident_tuple_enumerated(const std::vector<Ident>& identifiers, Arity index);
+TokenStream to_ident_tuple_enumerated(Arena& arena, const Vec<TokenTree>& identifiers, Arity index);
 
-Result<IdentTupleList, Stop> build_ident_tuples(const AllTuples& record);
-Result<IdentTupleList, Stop> build_ident_tuples_enumerated(const AllTuples& record);
+Result<IdentTupleList, Stop> build_ident_tuples(Arena& arena, const AllTuples& record);
+Result<IdentTupleList, Stop> build_ident_tuples_enumerated(Arena& arena, const AllTuples& record);
 
 // The argument list of arity n: the first n tuples, comma-separated.
-Result<TokenStream, Stop> choose_ident_tuples(const AllTuples& record, const IdentTupleList& list,
-                                              Arity n);
-Result<TokenStream, Stop> choose_ident_tuples_enumerated(const AllTuples& record,
+Result<TokenStream, Stop> choose_ident_tuples(Arena& arena, const AllTuples& record,
+                                              const IdentTupleList& list, Arity n);
+Result<TokenStream, Stop> choose_ident_tuples_enumerated(Arena& arena, const AllTuples& record,
                                                          const IdentTupleList& list, Arity n);
 
 }  // namespace all_tuples

@@ -1,151 +1,205 @@
 #include "host/encode.hpp"
 
-#include <unordered_map>
-#include <utility>
-
 namespace all_tuples {
 
 namespace {
 
-const TokenStream* referenced(const TokenStream::Piece& piece) {
-  if (const auto* splice = std::get_if<TokenStream::Splice>(&piece)) return splice->stream.get();
-  if (const auto* group = std::get_if<Group>(&std::get<TokenTree>(piece))) return group->stream.get();
-  return nullptr;
+const TokenStream* referenced(const Piece& piece) {
+  if (piece.splice != nullptr) return piece.splice;
+  return piece.tree.kind == TreeKind::Group ? piece.tree.stream : nullptr;
 }
 
-class Encoder {
+// A stream that is exactly one splice stands for the spliced stream.
+const TokenStream* resolve(const TokenStream* stream) {
+  while (stream->pieces.size() == 1 && stream->pieces[0].splice != nullptr) {
+    stream = stream->pieces[0].splice;
+  }
+  return stream;
+}
+
+// The stream ids given so far: open addressing on the stream's address.
+class StreamIds {
  public:
-  Encoded run(const TokenStream& output) {
-    const TokenStream* root = resolve(&output);
-    define_all(root);
-    out_.root = ids_.at(root);
-    mark_last_uses();
-    return std::move(out_);
+  static constexpr std::uint64_t NONE = UINT64_MAX;
+
+  explicit StreamIds(Arena& arena) : arena_(&arena) {}
+
+  std::uint64_t find(const TokenStream* stream) const {
+    if (slots_.empty()) return NONE;
+    for (std::size_t i = slot_of(stream);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].stream == stream) return slots_[i].id;
+      if (slots_[i].stream == nullptr) return NONE;
+    }
+  }
+
+  bool insert(const TokenStream* stream, std::uint64_t id) {
+    if (2 * (count_ + 1) > slots_.size() && !grow()) return false;
+    std::size_t i = slot_of(stream);
+    while (slots_[i].stream != nullptr) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = Slot{stream, id};
+    ++count_;
+    return true;
   }
 
  private:
-  // A stream that is exactly one splice stands for the spliced stream.
-  static const TokenStream* resolve(const TokenStream* stream) {
-    while (stream->pieces().size() == 1) {
-      const auto* splice = std::get_if<TokenStream::Splice>(stream->pieces().data());
-      if (splice == nullptr) break;
-      stream = splice->stream.get();
-    }
-    return stream;
+  struct Slot {
+    const TokenStream* stream;
+    std::uint64_t id;
+  };
+
+  std::size_t slot_of(const TokenStream* stream) const {
+    const auto bits = reinterpret_cast<std::uintptr_t>(stream);
+    return static_cast<std::size_t>((bits >> 4) * 0x9E3779B97F4A7C15u) & (slots_.size() - 1);
   }
 
+  bool grow() {
+    Vec<Slot> old = slots_;
+    Vec<Slot> grown;
+    const std::size_t size = old.empty() ? 64 : 2 * old.size();
+    if (!grown.reserve(*arena_, size)) return false;
+    for (std::size_t i = 0; i < size; ++i) grown.push(*arena_, Slot{nullptr, NONE});
+    slots_ = grown;
+    count_ = 0;
+    for (const Slot& slot : old) {
+      if (slot.stream != nullptr) insert(slot.stream, slot.id);
+    }
+    return true;
+  }
+
+  Arena* arena_;
+  Vec<Slot> slots_;
+  std::size_t count_ = 0;
+};
+
+class Encoder {
+ public:
+  explicit Encoder(Arena& arena) : arena_(&arena), ids_(arena) {}
+
+  Encoded run(const TokenStream& output) {
+    const TokenStream* root = resolve(&output);
+    if (define_all(root)) {
+      out_.root = ids_.find(root);
+      mark_last_uses();
+    }
+    return out_;
+  }
+
+ private:
+  struct Frame {
+    const TokenStream* stream;
+    std::size_t next;
+  };
+
   // Depth first without recursion: splice chains are as deep as `end`.
-  void define_all(const TokenStream* root) {
-    std::vector<std::pair<const TokenStream*, std::size_t>> stack{{root, 0}};
+  bool define_all(const TokenStream* root) {
+    Vec<Frame> stack;
+    if (!stack.push(*arena_, Frame{root, 0})) return false;
     while (!stack.empty()) {
-      const TokenStream* stream = stack.back().first;
-      if (ids_.count(stream) != 0) {
+      const TokenStream* stream = stack.back().stream;
+      if (ids_.find(stream) != StreamIds::NONE) {
         stack.pop_back();
         continue;
       }
       const TokenStream* pending = nullptr;
-      std::size_t& next = stack.back().second;
-      while (pending == nullptr && next < stream->pieces().size()) {
-        const TokenStream* child = referenced(stream->pieces()[next++]);
-        if (child != nullptr && ids_.count(resolve(child)) == 0) pending = resolve(child);
+      std::size_t& next = stack.back().next;
+      while (pending == nullptr && next < stream->pieces.size()) {
+        const TokenStream* child = referenced(stream->pieces[next++]);
+        if (child != nullptr && ids_.find(resolve(child)) == StreamIds::NONE) pending = resolve(child);
       }
       if (pending != nullptr) {
-        stack.emplace_back(pending, 0);
+        if (!stack.push(*arena_, Frame{pending, 0})) return false;
         continue;
       }
-      emit(*stream);
-      ids_.emplace(stream, out_.stream_count++);
+      if (!emit(*stream) || !ids_.insert(stream, out_.stream_count++)) return false;
       stack.pop_back();
     }
+    return true;
   }
 
-  std::uint64_t id_of(const TokenStream* stream) const { return ids_.at(resolve(stream)); }
+  std::uint64_t id_of(const TokenStream* stream) const { return ids_.find(resolve(stream)); }
 
-  void emit(const TokenStream& stream) {
-    for (const TokenStream::Piece& piece : stream.pieces()) {
-      if (const auto* splice = std::get_if<TokenStream::Splice>(&piece)) {
-        at_v1_output_item item{};
+  bool emit(const TokenStream& stream) {
+    if (!out_.items.reserve(*arena_, out_.items.size() + stream.pieces.size() + 1)) return false;
+    for (const Piece& piece : stream.pieces) {
+      at_v1_output_item item{};
+      if (piece.splice != nullptr) {
         item.kind = AT_OUT_SPLICE;
-        item.value = id_of(splice->stream.get());
-        out_.items.push_back(item);
-      } else {
-        emit(std::get<TokenTree>(piece));
+        item.value = id_of(piece.splice);
+      } else if (!fill(item, piece.tree)) {
+        return false;
       }
+      out_.items.push(*arena_, item);
     }
     at_v1_output_item end{};
     end.kind = AT_OUT_END;
-    out_.items.push_back(end);
+    return out_.items.push(*arena_, end);
   }
 
-  void emit(const TokenTree& tree) {
-    at_v1_output_item item{};
-    if (const auto* ident = std::get_if<Ident>(&tree)) {
-      item.kind = AT_OUT_IDENT;
-      item.flag = ident->raw() ? 1 : 0;
-      set_text(item, ident->name());
-      item.span = ident->span.handle;
-    } else if (const auto* punct = std::get_if<Punct>(&tree)) {
-      item.kind = AT_OUT_PUNCT;
-      item.ch = static_cast<std::uint8_t>(punct->ch);
-      item.flag = static_cast<std::uint8_t>(punct->spacing);
-      item.span = punct->span.handle;
-    } else if (const auto* literal = std::get_if<Literal>(&tree)) {
-      switch (literal->kind) {
-        case Literal::Kind::Integer:
-          item.kind = AT_OUT_INT;
-          break;
-        case Literal::Kind::IntegerUsize:
-          item.kind = AT_OUT_INT_USIZE;
-          break;
-        case Literal::Kind::String:
+  bool fill(at_v1_output_item& item, const TokenTree& tree) {
+    item.span = tree.span.handle;
+    switch (tree.kind) {
+      case TreeKind::Ident:
+        item.kind = AT_OUT_IDENT;
+        item.flag = tree.raw() ? 1 : 0;
+        return set_text(item, tree.name());
+      case TreeKind::Punct:
+        item.kind = AT_OUT_PUNCT;
+        item.ch = static_cast<std::uint8_t>(tree.ch);
+        item.flag = static_cast<std::uint8_t>(tree.spacing);
+        return true;
+      case TreeKind::Literal:
+        item.value = tree.value;
+        if (tree.literal == LiteralKind::String) {
           item.kind = AT_OUT_STRING;
-          set_text(item, literal->text);
-          break;
-      }
-      item.value = literal->value;
-      item.span = literal->span.handle;
-    } else {
-      const Group& group = std::get<Group>(tree);
-      item.kind = AT_OUT_GROUP;
-      item.flag = static_cast<std::uint8_t>(group.delimiter);
-      item.value = id_of(group.stream.get());
-      item.span = group.span.handle;
+          return set_text(item, tree.text);
+        }
+        item.kind = tree.literal == LiteralKind::Integer ? AT_OUT_INT : AT_OUT_INT_USIZE;
+        return true;
+      case TreeKind::Group:
+        item.kind = AT_OUT_GROUP;
+        item.flag = static_cast<std::uint8_t>(tree.delimiter);
+        item.value = id_of(tree.stream);
+        return true;
     }
-    out_.items.push_back(item);
+    return true;
   }
 
-  void set_text(at_v1_output_item& item, std::string_view text) {
+  bool set_text(at_v1_output_item& item, Str text) {
     item.text_offset = out_.text.size();
-    item.text_len = text.size();
-    out_.text.append(text);
+    item.text_len = text.size;
+    return out_.text.append(*arena_, text.data, text.size);
   }
 
   // The host may move a stream into its last user instead of copying it.
   void mark_last_uses() {
-    std::vector<bool> seen(out_.stream_count, false);
+    Vec<bool> seen;
+    if (!seen.reserve(*arena_, out_.stream_count)) return;
+    for (std::uint64_t i = 0; i < out_.stream_count; ++i) seen.push(*arena_, false);
     seen[out_.root] = true;
-    for (auto item = out_.items.rbegin(); item != out_.items.rend(); ++item) {
-      if (item->kind != AT_OUT_GROUP && item->kind != AT_OUT_SPLICE) continue;
-      if (!seen[item->value]) {
-        seen[item->value] = true;
-        item->take = 1;
+    for (std::size_t i = out_.items.size(); i-- > 0;) {
+      at_v1_output_item& item = out_.items[i];
+      if (item.kind != AT_OUT_GROUP && item.kind != AT_OUT_SPLICE) continue;
+      if (!seen[item.value]) {
+        seen[item.value] = true;
+        item.take = 1;
       }
     }
   }
 
-  std::unordered_map<const TokenStream*, std::uint64_t> ids_;
+  Arena* arena_;
+  StreamIds ids_;
   Encoded out_;
 };
 
 }  // namespace
 
-Encoded encode(const TokenStream& output) { return Encoder().run(output); }
+Encoded encode(Arena& arena, const TokenStream& output) { return Encoder(arena).run(output); }
 
-bool validate(const Input& input) {
+bool validate(Arena& arena, const Input& input) {
   if (input.count != 0 && input.tokens == nullptr) return false;
-  const std::uint64_t text = input.text.size();
+  const std::uint64_t text = input.text.size;
   // Where each open group ends, innermost last.
-  std::vector<std::uint64_t> ends;
+  Vec<std::uint64_t> ends;
   for (std::uint64_t i = 0; i < input.count; ++i) {
     const at_v1_input_token& token = input.tokens[i];
     while (!ends.empty() && ends.back() <= i) ends.pop_back();
@@ -160,7 +214,7 @@ bool validate(const Input& input) {
       continue;
     }
     if (token.tree_len > limit - i - 1) return false;
-    ends.push_back(i + 1 + token.tree_len);
+    if (!ends.push(arena, i + 1 + token.tree_len)) return false;
   }
   return true;
 }

@@ -3,8 +3,6 @@
 #define ALL_TUPLES_HOST_ENCODE_HPP
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "host/tokens.hpp"
 
@@ -12,18 +10,19 @@ namespace all_tuples {
 
 // The output of one call in the boundary's layout.
 struct Encoded {
-  std::vector<at_v1_output_item> items;
-  std::string text;
+  Vec<at_v1_output_item> items;
+  Vec<char> text;
   std::uint64_t stream_count = 0;
   std::uint64_t root = 0;
 };
 
 // Every stream reachable from `output` is defined once, after the streams it
 // refers to; a stream that is one splice and nothing else is its target.
-Encoded encode(const TokenStream& output);
+// Incomplete when the arena is exhausted.
+Encoded encode(Arena& arena, const TokenStream& output);
 
 // Checks that the host's records describe a well-formed input.
-bool validate(const Input& input);
+bool validate(Arena& arena, const Input& input);
 
 }  // namespace all_tuples
 

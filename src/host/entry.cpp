@@ -1,10 +1,9 @@
-// The one entry that the Rust host calls. Nothing thrown inside it leaves it:
-// every failure, exhausted memory included, comes back as a stop message.
+// The one entry that the Rust host calls. The core throws nothing and uses no
+// C++ runtime; every failure, exhausted memory included, comes back as a stop
+// message.
 #include <cstddef>
-#include <memory>
+#include <cstdlib>
 #include <new>
-#include <string>
-#include <utility>
 
 #include "drivers.hpp"
 #include "host/encode.hpp"
@@ -21,32 +20,43 @@ static_assert(sizeof(void*) != 8 || sizeof(at_v1_output) == 72, "output layout")
 
 namespace {
 
-using all_tuples::Encoded;
+using namespace all_tuples;
 
-// What one answer owns until the host frees it.
+// What one answer owns until the host frees it: the call's arena holds it all.
 struct Owned {
-  Encoded encoded;
-  std::string stop;
+  Arena arena;
 };
 
-at_v1_output stop_output(const char* message) {
+at_v1_output stop_output(Str message, void* owner) {
   at_v1_output out{};
-  out.stop = message;
-  out.stop_len = std::char_traits<char>::length(message);
+  out.stop = message.data;
+  out.stop_len = message.size;
+  out.owner = owner;
   return out;
 }
 
-at_v1_output view(Owned* owned) {
+at_v1_output answer(Owned& owned, uint32_t macro_kind, const Input& input) {
+  Arena& arena = owned.arena;
+  if (!validate(arena, input)) {
+    if (arena.failed()) return stop_output(out_of_memory().message, &owned);
+    return stop_output("all-tuples: the host passed malformed tokens", &owned);
+  }
+  const Result<TokenStream, Stop> result = expand(arena, static_cast<MacroKind>(macro_kind), input);
+  // Whatever the logic made of a refused allocation, the call ran out of memory.
+  if (arena.failed()) return stop_output(out_of_memory().message, &owned);
+  if (!result.ok()) return stop_output(result.error().message, &owned);
+  const Encoded encoded = encode(arena, result.value());
+  if (arena.failed()) return stop_output(out_of_memory().message, &owned);
+
   at_v1_output out{};
-  out.items = owned->encoded.items.data();
-  out.item_count = owned->encoded.items.size();
-  out.text = owned->encoded.text.data();
-  out.text_len = owned->encoded.text.size();
-  out.stream_count = owned->encoded.stream_count;
-  out.root = owned->encoded.root;
-  out.stop = owned->stop.data();
-  out.stop_len = owned->stop.size();
-  out.owner = owned;
+  out.items = encoded.items.data();
+  out.item_count = encoded.items.size();
+  out.text = encoded.text.empty() ? "" : encoded.text.data();
+  out.text_len = encoded.text.size();
+  out.stream_count = encoded.stream_count;
+  out.root = encoded.root;
+  out.stop = "";
+  out.owner = &owned;
   return out;
 }
 
@@ -55,28 +65,20 @@ at_v1_output view(Owned* owned) {
 extern "C" at_v1_output at_v1_expand(uint32_t macro_kind, const at_v1_input_token* tokens,
                                      uint64_t token_count, const char* text,
                                      uint64_t text_len) noexcept {
-  using namespace all_tuples;
-  try {
-    if (macro_kind > AT_ALL_TUPLES_WITH_SIZE || (text == nullptr && text_len != 0)) {
-      return stop_output("all-tuples: the host passed an unknown macro or no text");
-    }
-    const Input input{tokens, static_cast<std::size_t>(token_count),
-                      std::string_view(text == nullptr ? "" : text, text_len)};
-    if (!validate(input)) return stop_output("all-tuples: the host passed malformed tokens");
-
-    Result<TokenStream, Stop> result = expand(static_cast<MacroKind>(macro_kind), input);
-    auto owned = std::make_unique<Owned>();
-    if (result.ok()) {
-      owned->encoded = encode(result.value());
-    } else {
-      owned->stop = std::move(result.error().message);
-    }
-    return view(owned.release());
-  } catch (const std::bad_alloc&) {
-    return stop_output("all-tuples: out of memory while expanding");
-  } catch (...) {
-    return stop_output("all-tuples: internal error while expanding");
+  if (macro_kind > AT_ALL_TUPLES_WITH_SIZE || (text == nullptr && text_len != 0)) {
+    return stop_output("all-tuples: the host passed an unknown macro or no text", nullptr);
   }
+  void* memory = std::malloc(sizeof(Owned));
+  if (memory == nullptr) return stop_output(out_of_memory().message, nullptr);
+  Owned* owned = new (memory) Owned();
+  const Input input{tokens, static_cast<std::size_t>(token_count),
+                    Str(text == nullptr ? "" : text, static_cast<std::size_t>(text_len))};
+  return answer(*owned, macro_kind, input);
 }
 
-extern "C" void at_v1_free(void* owner) noexcept { delete static_cast<Owned*>(owner); }
+extern "C" void at_v1_free(void* owner) noexcept {
+  if (owner == nullptr) return;
+  Owned* owned = static_cast<Owned*>(owner);
+  owned->~Owned();
+  std::free(owned);
+}

@@ -1,145 +1,84 @@
 #include "host/tokens.hpp"
 
-#include <iterator>
+#include <new>
 
 namespace all_tuples {
 
-std::string_view InputToken::text() const {
-  return input->text.substr(record().text_offset, record().text_len);
+Str InputToken::text() const {
+  return Str(input->text.data + record().text_offset, record().text_len);
 }
 
-std::string_view InputToken::debug() const {
-  return input->text.substr(record().debug_offset, record().debug_len);
+Str InputToken::debug() const {
+  return Str(input->text.data + record().debug_offset, record().debug_len);
 }
 
 bool InputToken::is_punct(char ch) const {
-  return kind() == AT_PUNCT && text() == std::string_view(&ch, 1);
+  return kind() == AT_PUNCT && text() == Str(&ch, 1);
 }
 
 bool InputToken::is_group(Delimiter delimiter) const {
   return kind() == AT_GROUP && record().delimiter == static_cast<std::uint8_t>(delimiter);
 }
 
-Literal Literal::usize_unsuffixed(Arity value) {
-  Literal literal;
-  literal.value = value;
-  return literal;
+bool TokenStream::splice(Arena& arena, const TokenStream* stream) {
+  return pieces.push(arena, Piece{TokenTree{}, stream});
 }
 
-Literal Literal::usize_suffixed(Arity value) {
-  Literal literal;
-  literal.kind = Kind::IntegerUsize;
-  literal.value = value;
-  return literal;
+const TokenStream* share(Arena& arena, const TokenStream& stream) {
+  void* memory = arena.allocate(sizeof(TokenStream));
+  if (memory == nullptr) return nullptr;
+  return new (memory) TokenStream(stream);
 }
 
-Literal Literal::string(std::string value) {
-  Literal literal;
-  literal.kind = Kind::String;
-  literal.text = std::move(value);
-  return literal;
+TokenTree make_ident(Str text, Span span) {
+  TokenTree tree;
+  tree.kind = TreeKind::Ident;
+  tree.text = text;
+  tree.span = span;
+  return tree;
 }
 
-std::string Literal::render() const {
-  switch (kind) {
-    case Kind::Integer:
-      return std::to_string(value);
-    case Kind::IntegerUsize:
-      return std::to_string(value) + "usize";
-    case Kind::String:
-      break;
-  }
-  return '"' + text + '"';
+TokenTree make_punct(char ch, Span span, Spacing spacing) {
+  TokenTree tree;
+  tree.kind = TreeKind::Punct;
+  tree.ch = ch;
+  tree.spacing = spacing;
+  tree.span = span;
+  return tree;
 }
 
-namespace {
-
-// Moves out the stream that `piece` (a splice or a group) holds alone; else null.
-SharedStream take_if_unique(TokenStream::Piece& piece, bool splices) noexcept {
-  SharedStream* held = nullptr;
-  if (auto* splice = std::get_if<TokenStream::Splice>(&piece)) {
-    held = splices ? &splice->stream : nullptr;
-  } else if (auto* group = std::get_if<Group>(&std::get<TokenTree>(piece))) {
-    held = splices ? nullptr : &group->stream;
-  }
-  if (held == nullptr || !*held || held->use_count() != 1) return nullptr;
-  return std::move(*held);
+TokenTree make_group(Delimiter delimiter, const TokenStream* stream, Span span) {
+  TokenTree tree;
+  tree.kind = TreeKind::Group;
+  tree.delimiter = delimiter;
+  tree.stream = stream;
+  tree.span = span;
+  return tree;
 }
 
-}  // namespace
-
-TokenStream::~TokenStream() {
-  for (Piece& piece : pieces_) {
-    SharedStream stream = take_if_unique(piece, true);
-    if (!stream) stream = take_if_unique(piece, false);
-    // Each step moves one child out (a splice first, since chains are splices)
-    // before dropping its parent, whose other children are then shallow.
-    while (stream) {
-      SharedStream next;
-      for (int splices = 1; splices >= 0 && !next; --splices) {
-        for (Piece& inner : stream->pieces_) {
-          next = take_if_unique(inner, splices == 1);
-          if (next) break;
-        }
-      }
-      stream = std::move(next);
-    }
-  }
+TokenTree make_group(Arena& arena, Delimiter delimiter, const TokenStream& stream, Span span) {
+  return make_group(delimiter, share(arena, stream), span);
 }
 
-void TokenStream::splice(SharedStream stream) { pieces_.emplace_back(Splice{std::move(stream)}); }
-
-void TokenStream::append(TokenStream other) {
-  if (pieces_.empty()) {
-    pieces_ = std::move(other.pieces_);
-    return;
-  }
-  // insert grows geometrically; an exact reserve here made repeated appends quadratic.
-  pieces_.insert(pieces_.end(), std::make_move_iterator(other.pieces_.begin()),
-                 std::make_move_iterator(other.pieces_.end()));
+TokenTree usize_unsuffixed(Arity value) {
+  TokenTree tree;
+  tree.kind = TreeKind::Literal;
+  tree.value = value;
+  return tree;
 }
 
-std::vector<TokenTree> TokenStream::trees() const {
-  std::vector<TokenTree> out;
-  for (const Piece& piece : pieces_) {
-    if (const auto* tree = std::get_if<TokenTree>(&piece)) {
-      out.push_back(*tree);
-    } else {
-      for (TokenTree& inner : std::get<Splice>(piece).stream->trees()) out.push_back(std::move(inner));
-    }
-  }
-  return out;
+TokenTree usize_suffixed(Arity value) {
+  TokenTree tree = usize_unsuffixed(value);
+  tree.literal = LiteralKind::IntegerUsize;
+  return tree;
 }
 
-std::string render(const TokenTree& tree) {
-  if (const auto* ident = std::get_if<Ident>(&tree)) return ident->text;
-  if (const auto* punct = std::get_if<Punct>(&tree)) return std::string(1, punct->ch);
-  if (const auto* literal = std::get_if<Literal>(&tree)) return literal->render();
-  const Group& group = std::get<Group>(tree);
-  static const char* const open[] = {"(", "{", "[", ""};
-  static const char* const close[] = {")", "}", "]", ""};
-  const auto d = static_cast<std::size_t>(group.delimiter);
-  const std::string inner = group.stream->render();
-  return std::string(open[d]) + (inner.empty() ? "" : " " + inner + " ") + close[d];
-}
-
-std::string TokenStream::render() const {
-  std::string out;
-  for (const TokenTree& tree : trees()) {
-    if (!out.empty()) out += ' ';
-    out += all_tuples::render(tree);
-  }
-  return out;
-}
-
-SharedStream share(TokenStream stream) { return std::make_shared<const TokenStream>(std::move(stream)); }
-
-Ident make_ident(std::string text, Span span) { return Ident{std::move(text), span}; }
-
-Punct make_punct(char ch, Span span) { return Punct{ch, Spacing::Alone, span}; }
-
-Group make_group(Delimiter delimiter, TokenStream stream, Span span) {
-  return Group{delimiter, share(std::move(stream)), span};
+TokenTree string_literal(Str value) {
+  TokenTree tree;
+  tree.kind = TreeKind::Literal;
+  tree.literal = LiteralKind::String;
+  tree.text = value;
+  return tree;
 }
 
 }  // namespace all_tuples

@@ -1,45 +1,43 @@
 // The core's token model: read-only views of the compiler's input, and the
-// token streams that the core builds for its output.
+// token streams that the core builds for its output. Everything lives in the
+// call's arena and is trivially copyable.
 #ifndef ALL_TUPLES_HOST_TOKENS_HPP
 #define ALL_TUPLES_HOST_TOKENS_HPP
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <string>
-#include <string_view>
-#include <utility>
-#include <variant>
-#include <vector>
 
 #include "host/abi.h"
+#include "host/arena.hpp"
 
 namespace all_tuples {
-
-// An arity: the host's pointer-sized unsigned integer.
-using Arity = std::size_t;
 
 // A value or an error, for every operation that can fail.
 template <class T, class E>
 class Result {
  public:
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  Result(E error) : state_(std::in_place_index<1>, std::move(error)) {}
+  Result(T value) : value_(value), ok_(true) {}  // NOLINT(google-explicit-constructor)
+  Result(E error) : error_(error), ok_(false) {}  // NOLINT(google-explicit-constructor)
 
-  bool ok() const { return state_.index() == 0; }
-  T& value() { return std::get<0>(state_); }
-  const T& value() const { return std::get<0>(state_); }
-  E& error() { return std::get<1>(state_); }
-  const E& error() const { return std::get<1>(state_); }
+  bool ok() const { return ok_; }
+  T& value() { return value_; }
+  const T& value() const { return value_; }
+  E& error() { return error_; }
+  const E& error() const { return error_; }
 
  private:
-  std::variant<T, E> state_;
+  T value_{};
+  E error_{};
+  bool ok_;
 };
 
 // A call that ends abnormally: the host turns the message into a panic.
 struct Stop {
-  std::string message;
+  Str message;
 };
+
+// The stop of a call whose arena ran out.
+inline Stop out_of_memory() { return Stop{"all-tuples: out of memory while expanding"}; }
 
 enum class Delimiter : std::uint8_t {
   Parenthesis = AT_PARENTHESIS,
@@ -69,107 +67,78 @@ struct LineColumn {
 struct Input {
   const at_v1_input_token* tokens = nullptr;
   std::size_t count = 0;
-  std::string_view text;
+  Str text;
 };
 
-// One token tree of the input, by position.
+// One token tree of the input, by position; without an input it stands for none.
 struct InputToken {
   const Input* input = nullptr;
   std::size_t index = 0;
 
+  explicit operator bool() const { return input != nullptr; }
   const at_v1_input_token& record() const { return input->tokens[index]; }
   std::uint8_t kind() const { return record().kind; }
-  std::string_view text() const;
-  std::string_view debug() const;
+  Str text() const;
+  Str debug() const;
   Span span() const { return Span{record().span}; }
   LineColumn start() const { return {record().line, record().column}; }
   bool is_punct(char ch) const;
   bool is_group(Delimiter delimiter) const;
 };
 
-// An identifier; its text is the host's rendering, so a raw one starts `r#`.
-struct Ident {
-  std::string text;
-  Span span;
-
-  bool raw() const { return text.size() > 2 && text[0] == 'r' && text[1] == '#'; }
-  std::string_view name() const { return raw() ? std::string_view(text).substr(2) : text; }
-};
-
-// A punctuation character with its spacing.
-struct Punct {
-  char ch = 0;
-  Spacing spacing = Spacing::Alone;
-  Span span;
-};
+enum class TreeKind : std::uint8_t { Ident, Punct, Literal, Group };
 
 // The literals the core makes: integers and strings.
-struct Literal {
-  enum class Kind : std::uint8_t { Integer, IntegerUsize, String };
-  Kind kind = Kind::Integer;
-  std::uint64_t value = 0;  // integers
-  std::string text;         // strings: the value, unescaped
+enum class LiteralKind : std::uint8_t { Integer, IntegerUsize, String };
+
+struct TokenStream;
+
+// One token tree; which fields count depends on its kind.
+struct TokenTree {
+  TreeKind kind = TreeKind::Punct;
   Span span;
-
-  static Literal usize_unsuffixed(Arity value);
-  static Literal usize_suffixed(Arity value);
-  static Literal string(std::string value);
-  // The literal as it reads in source: `3`, `3usize`, `"text"`.
-  std::string render() const;
-};
-
-class TokenStream;
-using SharedStream = std::shared_ptr<const TokenStream>;
-
-// A delimited group; its stream may be shared with other groups and splices.
-struct Group {
+  Str text;                         // identifier: the host's rendering, `r#` kept; string: its value
+  char ch = 0;                      // punct
+  Spacing spacing = Spacing::Alone; // punct
+  LiteralKind literal = LiteralKind::Integer;
+  std::uint64_t value = 0;          // integer literal
   Delimiter delimiter = Delimiter::Parenthesis;
-  SharedStream stream;
-  Span span;
+  const TokenStream* stream = nullptr;  // group: its content, possibly shared
+
+  bool raw() const { return kind == TreeKind::Ident && text.starts_with("r#") && text.size > 2; }
+  // An identifier's name without `r#`.
+  Str name() const { return raw() ? text.from(2) : text; }
 };
 
-using TokenTree = std::variant<Ident, Punct, Literal, Group>;
-
-// An ordered run of token trees. Besides trees it can hold splices: another
-// stream appended flat, shared rather than copied, so that a run of tokens
-// used in many places is built and handed to the host once.
-class TokenStream {
- public:
-  struct Splice {
-    SharedStream stream;
-  };
-  using Piece = std::variant<TokenTree, Splice>;
-
-  TokenStream() = default;
-  TokenStream(const TokenStream&) = default;
-  TokenStream(TokenStream&&) noexcept = default;
-  TokenStream& operator=(const TokenStream&) = default;
-  TokenStream& operator=(TokenStream&&) noexcept = default;
-  // Releases the streams it alone holds without recursion: splice chains are as deep as `end`.
-  ~TokenStream();
-
-  void push(TokenTree tree) { pieces_.emplace_back(std::move(tree)); }
-  void splice(SharedStream stream);
-  // Appends every piece of `other`, flat.
-  void append(TokenStream other);
-  void reserve(std::size_t pieces) { pieces_.reserve(pieces); }
-
-  const std::vector<Piece>& pieces() const { return pieces_; }
-  // The top-level token trees, splices expanded.
-  std::vector<TokenTree> trees() const;
-  // Source-like text with one space between tokens, for tests and messages.
-  std::string render() const;
-
- private:
-  // Mutable only so that the destructor can unlink a chain of shared const streams.
-  mutable std::vector<Piece> pieces_;
+// A piece of a stream: a token tree, or another stream appended flat.
+struct Piece {
+  TokenTree tree;
+  const TokenStream* splice = nullptr;
 };
 
-SharedStream share(TokenStream stream);
-Ident make_ident(std::string text, Span span = Span::call_site());
-Punct make_punct(char ch, Span span = Span::call_site());
-Group make_group(Delimiter delimiter, TokenStream stream, Span span = Span::call_site());
-std::string render(const TokenTree& tree);
+// An ordered run of token trees. Its splices share another stream instead of
+// copying it, so that a run of tokens used in many places is built and handed
+// to the host once. A failed growth marks the arena and returns false.
+struct TokenStream {
+  Vec<Piece> pieces;
+
+  bool push(Arena& arena, const TokenTree& tree) { return pieces.push(arena, Piece{tree, nullptr}); }
+  bool splice(Arena& arena, const TokenStream* stream);
+  bool append(Arena& arena, const TokenStream& other) { return pieces.append(arena, other.pieces); }
+};
+
+// A copy of `stream` in the arena, to be shared and left unchanged; null when exhausted.
+const TokenStream* share(Arena& arena, const TokenStream& stream);
+
+TokenTree make_ident(Str text, Span span = Span::call_site());
+TokenTree make_punct(char ch, Span span = Span::call_site(), Spacing spacing = Spacing::Alone);
+TokenTree make_group(Delimiter delimiter, const TokenStream* stream, Span span = Span::call_site());
+// A group of a copy of `stream`.
+TokenTree make_group(Arena& arena, Delimiter delimiter, const TokenStream& stream,
+                     Span span = Span::call_site());
+TokenTree usize_unsuffixed(Arity value);
+TokenTree usize_suffixed(Arity value);
+TokenTree string_literal(Str value);
 
 }  // namespace all_tuples
 

@@ -1,54 +1,61 @@
 #include "reading/cursor.hpp"
 
-#include <algorithm>
-
 namespace all_tuples {
 
 TokenCursor TokenCursor::content(InputToken group) {
   const std::size_t first = group.index + 1;
   const std::size_t last = first + static_cast<std::size_t>(group.record().tree_len);
-  return TokenCursor(group.input, first, std::min(last, group.input->count));
+  return TokenCursor(group.input, first, last < group.input->count ? last : group.input->count);
 }
 
-std::optional<InputToken> TokenCursor::peek() const {
-  if (pos_ >= end_) return std::nullopt;
+InputToken TokenCursor::peek() const {
+  if (pos_ >= end_) return InputToken{};
   return InputToken{input_, pos_};
 }
 
-std::optional<InputToken> TokenCursor::next() {
-  std::optional<InputToken> token = peek();
+InputToken TokenCursor::next() {
+  const InputToken token = peek();
   if (token) {
-    const auto skipped = static_cast<std::size_t>(token->record().tree_len);
+    const auto skipped = static_cast<std::size_t>(token.record().tree_len);
     // Clamped so that an inconsistent group length cannot walk past the stream.
-    pos_ += 1 + std::min(skipped, end_ - pos_ - 1);
+    const std::size_t room = end_ - pos_ - 1;
+    pos_ += 1 + (skipped < room ? skipped : room);
   }
   return token;
 }
 
-Failure Failure::unexpected(std::string_view expected, std::optional<InputToken> found) {
+Failure Failure::unexpected(Str expected, InputToken found) {
   Failure failure;
-  failure.expected = std::string(expected);
+  failure.expected = expected;
   failure.found = found;
   return failure;
 }
 
-std::string format_line_column(LineColumn position) {
-  return "LineColumn { line: " + std::to_string(position.line) +
-         ", column: " + std::to_string(position.column) + " }";
+void format_line_column(Text& out, LineColumn position) {
+  out << "LineColumn { line: " << Decimal{position.line} << ", column: "
+      << Decimal{position.column} << " }";
 }
 
-std::string format_found(const std::optional<InputToken>& found) {
-  return found ? std::string(found->debug()) : "None";
+Str format_found(InputToken found) { return found ? found.debug() : Str("None"); }
+
+void format_found_at(Text& out, InputToken found) {
+  if (found) {
+    format_line_column(out, found.start());
+  } else {
+    out << "None";
+  }
 }
 
-std::string format_found_at(const std::optional<InputToken>& found) {
-  return found ? format_line_column(found->start()) : "None";
-}
-
-std::string Failure::display() const {
-  const std::string tail = ", found " + format_found(found) + " at " + format_found_at(found);
-  if (kind == Kind::UnexpectedToken) return "Unexpected token: expected " + expected + tail;
-  return "Parser failed: expected " + expected + ", because " + detail + tail;
+Str Failure::display(Arena& arena) const {
+  Text out(arena);
+  if (kind == Kind::UnexpectedToken) {
+    out << "Unexpected token: expected " << expected;
+  } else {
+    out << "Parser failed: expected " << expected << ", because " << detail;
+  }
+  out << ", found " << format_found(found) << " at ";
+  format_found_at(out, found);
+  return out.str();
 }
 
 }  // namespace all_tuples

@@ -1,35 +1,34 @@
 #include "reading/grammar.hpp"
 
-#include <limits>
-#include <utility>
-
 namespace all_tuples {
 
-std::optional<Arity> U128::to_arity() const {
-  if (high != 0 || low > std::numeric_limits<Arity>::max()) return std::nullopt;
-  return static_cast<Arity>(low);
+bool U128::to_arity(Arity& out) const {
+  if (high != 0 || low > SIZE_MAX) return false;
+  out = static_cast<Arity>(low);
+  return true;
 }
 
-Result<Identifier, Failure> Identifier::read(TokenCursor& cursor) {
-  std::optional<InputToken> token = cursor.next();
-  if (!token || token->kind() != AT_IDENT) return Failure::unexpected(NAME, token);
-  return Identifier{*token};
+Result<Identifier, Failure> Identifier::read(Arena&, TokenCursor& cursor) {
+  const InputToken token = cursor.next();
+  if (!token || token.kind() != AT_IDENT) return Failure::unexpected(NAME, token);
+  return Identifier{token};
 }
 
-Result<Comma, Failure> Comma::read(TokenCursor& cursor) {
-  std::optional<InputToken> token = cursor.next();
-  if (!token || !token->is_punct(',')) return Failure::unexpected(NAME, token);
+Result<Comma, Failure> Comma::read(Arena&, TokenCursor& cursor) {
+  const InputToken token = cursor.next();
+  if (!token || !token.is_punct(',')) return Failure::unexpected(NAME, token);
   return Comma{};
 }
 
-Result<Pound, Failure> Pound::read(TokenCursor& cursor) {
-  std::optional<InputToken> token = cursor.next();
-  if (!token || !token->is_punct('#')) return Failure::unexpected(NAME, token);
+Result<Pound, Failure> Pound::read(Arena&, TokenCursor& cursor) {
+  const InputToken token = cursor.next();
+  if (!token || !token.is_punct('#')) return Failure::unexpected(NAME, token);
   return Pound{};
 }
 
-Result<EndOfInput, Failure> EndOfInput::read(TokenCursor& cursor) {
-  if (std::optional<InputToken> token = cursor.peek()) return Failure::unexpected(NAME, token);
+Result<EndOfInput, Failure> EndOfInput::read(Arena&, TokenCursor& cursor) {
+  const InputToken token = cursor.peek();
+  if (token) return Failure::unexpected(NAME, token);
   return EndOfInput{};
 }
 
@@ -41,7 +40,7 @@ bool multiply_add(U128& value, unsigned digit) {
   const std::uint64_t low_low = (value.low & mask) * 10 + digit;
   const std::uint64_t low_high = (value.low >> 32) * 10 + (low_low >> 32);
   const std::uint64_t carry = low_high >> 32;
-  if (value.high > (std::numeric_limits<std::uint64_t>::max() - carry) / 10) return false;
+  if (value.high > (UINT64_MAX - carry) / 10) return false;
   value.high = value.high * 10 + carry;
   value.low = (low_high << 32) | (low_low & mask);
   return true;
@@ -49,161 +48,159 @@ bool multiply_add(U128& value, unsigned digit) {
 
 }  // namespace
 
-Result<U128, std::string> parse_decimal(std::string_view text) {
-  if (text.empty()) return std::string("cannot parse integer from empty string");
+Result<U128, Str> parse_decimal(Str text) {
+  if (text.size == 0) return Str("cannot parse integer from empty string");
   U128 value;
   // Left to right, as the standard parser does: the first fault wins.
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::string("invalid digit found in string");
+  for (std::size_t i = 0; i < text.size; ++i) {
+    const char c = text.data[i];
+    if (c < '0' || c > '9') return Str("invalid digit found in string");
     if (!multiply_add(value, static_cast<unsigned>(c - '0'))) {
-      return std::string("number too large to fit in target type");
+      return Str("number too large to fit in target type");
     }
   }
   return value;
 }
 
-Result<IntLiteral, Failure> IntLiteral::read(TokenCursor& cursor) {
-  std::optional<InputToken> token = cursor.next();
-  if (!token || token->kind() != AT_LITERAL) return Failure::unexpected(NAME, token);
-  Result<U128, std::string> value = parse_decimal(token->text());
+Result<IntLiteral, Failure> IntLiteral::read(Arena&, TokenCursor& cursor) {
+  const InputToken token = cursor.next();
+  if (!token || token.kind() != AT_LITERAL) return Failure::unexpected(NAME, token);
+  const Result<U128, Str> value = parse_decimal(token.text());
   if (!value.ok()) {
     Failure failure = Failure::unexpected(NAME, token);
     failure.kind = Failure::Kind::Underlying;
-    failure.detail = std::move(value.error());
+    failure.detail = value.error();
     return failure;
   }
-  return IntLiteral{*token, value.value()};
+  return IntLiteral{token, value.value()};
 }
 
-bool KeywordMatcher::operator()(std::string_view text) const {
-  for (const std::string& word : words) {
-    if (text == word) return true;
+bool KeywordMatcher::operator()(Str text) const {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (text == words[i]) return true;
   }
   return false;
 }
 
 namespace {
 
-template <class Keyword>
-KeywordMatcher build_matcher() {
-  KeywordMatcher matcher;
-  for (std::string_view word : Keyword::KEYWORDS) matcher.words.emplace_back(word);
-  return matcher;
-}
-
 // An identifier whose text is the keyword; a mismatch fails with a reason.
 template <class Keyword>
-Result<Keyword, Failure> read_keyword(TokenCursor& cursor) {
-  const std::optional<InputToken> noted = cursor.peek();
-  Result<Identifier, Failure> ident = read_element<Identifier>(cursor);
+Result<Keyword, Failure> read_keyword(Arena& arena, TokenCursor& cursor) {
+  const InputToken noted = cursor.peek();
+  Result<Identifier, Failure> ident = read_element<Identifier>(arena, cursor);
   if (!ident.ok()) {
-    ident.error().expected = std::string(Keyword::NAME);
-    return std::move(ident.error());
+    ident.error().expected = Keyword::NAME;
+    return ident.error();
   }
-  std::string text(ident.value().token.text());
+  const Str text = ident.value().token.text();
   if (!Keyword::matches(text)) {
     Failure failure = Failure::unexpected(Keyword::NAME, noted);
     failure.kind = Failure::Kind::Reason;
-    failure.detail = "keyword for \"" + std::string(Keyword::SHORT_NAME) + "\" expected, got \"" +
-                     text + "\" at " + format_line_column(ident.value().token.start());
+    Text detail(arena);
+    detail << "keyword for \"" << Keyword::SHORT_NAME << "\" expected, got \"" << text << "\" at ";
+    format_line_column(detail, ident.value().token.start());
+    failure.detail = detail.str();
     return failure;
   }
-  return Keyword{ident.value().token, std::move(text)};
+  return Keyword{ident.value().token, text};
 }
 
-// A group of `delimiter` whose content `Content` reads to its end.
-template <class Content>
-Result<TokenCursor, Failure> open_group(TokenCursor& cursor, Delimiter delimiter) {
-  std::optional<InputToken> token = cursor.next();
-  if (!token || !token->is_group(delimiter)) return Failure::unexpected(Content::NAME, token);
-  return TokenCursor::content(*token);
+// The content of a group of `delimiter`, named `name` when it is missing.
+Result<TokenCursor, Failure> open_group(TokenCursor& cursor, Delimiter delimiter, Str name) {
+  const InputToken token = cursor.next();
+  if (!token || !token.is_group(delimiter)) return Failure::unexpected(name, token);
+  return TokenCursor::content(token);
 }
 
 }  // namespace
 
 const KeywordMatcher& KDoc::MATCHFN() {
-  static const KeywordMatcher matcher = build_matcher<KDoc>();
+  static constexpr KeywordMatcher matcher{KEYWORDS, 1};
   return matcher;
 }
 
 const KeywordMatcher& KFakeVariadic::MATCHFN() {
-  static const KeywordMatcher matcher = build_matcher<KFakeVariadic>();
+  static constexpr KeywordMatcher matcher{KEYWORDS, 1};
   return matcher;
 }
 
-Result<KDoc, Failure> KDoc::read(TokenCursor& cursor) { return read_keyword<KDoc>(cursor); }
-
-Result<KFakeVariadic, Failure> KFakeVariadic::read(TokenCursor& cursor) {
-  return read_keyword<KFakeVariadic>(cursor);
+Result<KDoc, Failure> KDoc::read(Arena& arena, TokenCursor& cursor) {
+  return read_keyword<KDoc>(arena, cursor);
 }
 
-Result<MarkerParen, Failure> MarkerParen::read(TokenCursor& cursor) {
-  Result<TokenCursor, Failure> content = open_group<MarkerParen>(cursor, Delimiter::Parenthesis);
-  if (!content.ok()) return std::move(content.error());
+Result<KFakeVariadic, Failure> KFakeVariadic::read(Arena& arena, TokenCursor& cursor) {
+  return read_keyword<KFakeVariadic>(arena, cursor);
+}
+
+Result<MarkerParen, Failure> MarkerParen::read(Arena& arena, TokenCursor& cursor) {
+  Result<TokenCursor, Failure> content = open_group(cursor, Delimiter::Parenthesis, NAME);
+  if (!content.ok()) return content.error();
   TokenCursor& inner = content.value();
-  Result<KFakeVariadic, Failure> marker = read_element<KFakeVariadic>(inner);
-  if (!marker.ok()) return std::move(marker.error());
-  Result<EndOfInput, Failure> end = read_element<EndOfInput>(inner);
-  if (!end.ok()) return std::move(end.error());
-  return MarkerParen{std::move(marker.value())};
+  const Result<KFakeVariadic, Failure> marker = read_element<KFakeVariadic>(arena, inner);
+  if (!marker.ok()) return marker.error();
+  const Result<EndOfInput, Failure> end = read_element<EndOfInput>(arena, inner);
+  if (!end.ok()) return end.error();
+  return MarkerParen{marker.value()};
 }
 
-Result<DocBracket, Failure> DocBracket::read(TokenCursor& cursor) {
-  Result<TokenCursor, Failure> content = open_group<DocBracket>(cursor, Delimiter::Bracket);
-  if (!content.ok()) return std::move(content.error());
+Result<DocBracket, Failure> DocBracket::read(Arena& arena, TokenCursor& cursor) {
+  Result<TokenCursor, Failure> content = open_group(cursor, Delimiter::Bracket, NAME);
+  if (!content.ok()) return content.error();
   TokenCursor& inner = content.value();
-  Result<KDoc, Failure> doc = read_element<KDoc>(inner);
-  if (!doc.ok()) return std::move(doc.error());
-  Result<MarkerParen, Failure> paren = read_element<MarkerParen>(inner);
-  if (!paren.ok()) return std::move(paren.error());
-  Result<EndOfInput, Failure> end = read_element<EndOfInput>(inner);
-  if (!end.ok()) return std::move(end.error());
-  return DocBracket{std::move(doc.value()), std::move(paren.value())};
+  const Result<KDoc, Failure> doc = read_element<KDoc>(arena, inner);
+  if (!doc.ok()) return doc.error();
+  const Result<MarkerParen, Failure> paren = read_element<MarkerParen>(arena, inner);
+  if (!paren.ok()) return paren.error();
+  const Result<EndOfInput, Failure> end = read_element<EndOfInput>(arena, inner);
+  if (!end.ok()) return end.error();
+  return DocBracket{doc.value(), paren.value()};
 }
 
-Result<FakeVariadicAttr, Failure> FakeVariadicAttr::read(TokenCursor& cursor) {
-  Result<Pound, Failure> pound = read_element<Pound>(cursor);
-  if (!pound.ok()) return std::move(pound.error());
-  Result<DocBracket, Failure> bracket = read_element<DocBracket>(cursor);
-  if (!bracket.ok()) return std::move(bracket.error());
-  return FakeVariadicAttr{pound.value(), std::move(bracket.value())};
+Result<FakeVariadicAttr, Failure> FakeVariadicAttr::read(Arena& arena, TokenCursor& cursor) {
+  const Result<Pound, Failure> pound = read_element<Pound>(arena, cursor);
+  if (!pound.ok()) return pound.error();
+  const Result<DocBracket, Failure> bracket = read_element<DocBracket>(arena, cursor);
+  if (!bracket.ok()) return bracket.error();
+  return FakeVariadicAttr{pound.value(), bracket.value()};
 }
 
-std::vector<IdentItem> read_ident_list(TokenCursor& cursor) {
-  std::vector<IdentItem> items;
+Vec<IdentItem> read_ident_list(Arena& arena, TokenCursor& cursor) {
+  Vec<IdentItem> items;
   for (;;) {
-    Result<Identifier, Failure> ident = read_element<Identifier>(cursor);
+    const Result<Identifier, Failure> ident = read_element<Identifier>(arena, cursor);
     if (!ident.ok()) return items;
-    const bool comma = read_element<Comma>(cursor).ok();
-    items.push_back(IdentItem{ident.value().token, comma});
-    if (!comma) return items;
+    const bool comma = read_element<Comma>(arena, cursor).ok();
+    // Exhaustion ends the list early; the arena reports it.
+    if (!items.push(arena, IdentItem{ident.value().token, comma}) || !comma) return items;
   }
 }
 
-Result<AllTuplesParsed, Failure> AllTuplesParsed::read(TokenCursor& cursor) {
-  AllTuplesParsed parsed{};
-  Result<FakeVariadicAttr, Failure> attr = read_element<FakeVariadicAttr>(cursor);
-  if (attr.ok()) parsed.fake_variadic = std::move(attr.value());
+Result<AllTuplesParsed, Failure> AllTuplesParsed::read(Arena& arena, TokenCursor& cursor) {
+  AllTuplesParsed parsed;
+  const Result<FakeVariadicAttr, Failure> attr = read_element<FakeVariadicAttr>(arena, cursor);
+  parsed.has_fake_variadic = attr.ok();
+  if (attr.ok()) parsed.fake_variadic = attr.value();
 
-  Result<Identifier, Failure> macro_ident = read_element<Identifier>(cursor);
-  if (!macro_ident.ok()) return std::move(macro_ident.error());
+  const Result<Identifier, Failure> macro_ident = read_element<Identifier>(arena, cursor);
+  if (!macro_ident.ok()) return macro_ident.error();
   parsed.macro_ident = macro_ident.value();
 
   // `, start , end ,`
-  Result<Comma, Failure> comma = read_element<Comma>(cursor);
-  if (!comma.ok()) return std::move(comma.error());
-  Result<IntLiteral, Failure> start = read_element<IntLiteral>(cursor);
-  if (!start.ok()) return std::move(start.error());
+  Result<Comma, Failure> comma = read_element<Comma>(arena, cursor);
+  if (!comma.ok()) return comma.error();
+  const Result<IntLiteral, Failure> start = read_element<IntLiteral>(arena, cursor);
+  if (!start.ok()) return start.error();
   parsed.start = start.value();
-  comma = read_element<Comma>(cursor);
-  if (!comma.ok()) return std::move(comma.error());
-  Result<IntLiteral, Failure> end = read_element<IntLiteral>(cursor);
-  if (!end.ok()) return std::move(end.error());
+  comma = read_element<Comma>(arena, cursor);
+  if (!comma.ok()) return comma.error();
+  const Result<IntLiteral, Failure> end = read_element<IntLiteral>(arena, cursor);
+  if (!end.ok()) return end.error();
   parsed.end = end.value();
-  comma = read_element<Comma>(cursor);
-  if (!comma.ok()) return std::move(comma.error());
+  comma = read_element<Comma>(arena, cursor);
+  if (!comma.ok()) return comma.error();
 
-  parsed.idents = read_ident_list(cursor);
+  parsed.idents = read_ident_list(arena, cursor);
   return parsed;
 }
 

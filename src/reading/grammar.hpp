@@ -4,12 +4,7 @@
 #ifndef ALL_TUPLES_READING_GRAMMAR_HPP
 #define ALL_TUPLES_READING_GRAMMAR_HPP
 
-#include <array>
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
 
 #include "reading/cursor.hpp"
 
@@ -21,46 +16,46 @@ struct U128 {
   std::uint64_t low = 0;
 
   // The value as an arity, when it fits the machine word.
-  std::optional<Arity> to_arity() const;
+  bool to_arity(Arity& out) const;
 };
 
 // Any identifier token, keywords and raw identifiers included.
 struct Identifier {
-  static constexpr std::string_view NAME = "identifier";
+  static constexpr Str NAME = "identifier";
   InputToken token;
-  static Result<Identifier, Failure> read(TokenCursor& cursor);
+  static Result<Identifier, Failure> read(Arena& arena, TokenCursor& cursor);
 };
 
 // A `,` of either spacing.
 struct Comma {
-  static constexpr std::string_view NAME = "`,`";
-  static Result<Comma, Failure> read(TokenCursor& cursor);
+  static constexpr Str NAME = "`,`";
+  static Result<Comma, Failure> read(Arena& arena, TokenCursor& cursor);
 };
 
 // A `#` of either spacing.
 struct Pound {
-  static constexpr std::string_view NAME = "`#`";
-  static Result<Pound, Failure> read(TokenCursor& cursor);
+  static constexpr Str NAME = "`#`";
+  static Result<Pound, Failure> read(Arena& arena, TokenCursor& cursor);
 };
 
 // The end of a group's content.
 struct EndOfInput {
-  static constexpr std::string_view NAME = "end of input";
-  static Result<EndOfInput, Failure> read(TokenCursor& cursor);
+  static constexpr Str NAME = "end of input";
+  static Result<EndOfInput, Failure> read(Arena& arena, TokenCursor& cursor);
 };
 
 // A literal whose whole text is a decimal number of at most 2^128 - 1.
 struct IntLiteral {
-  static constexpr std::string_view NAME = "integer literal";
+  static constexpr Str NAME = "integer literal";
   InputToken literal;
   U128 value;
-  static Result<IntLiteral, Failure> read(TokenCursor& cursor);
+  static Result<IntLiteral, Failure> read(Arena& arena, TokenCursor& cursor);
   // The span of its first token, where errors about it point.
   Span first_span() const { return literal.span(); }
 };
 
 // Parses a whole text as a decimal number, failing with Rust's own texts.
-Result<U128, std::string> parse_decimal(std::string_view text);
+Result<U128, Str> parse_decimal(Str text);
 
 // A prefix of the list, and whether a comma followed it.
 struct IdentItem {
@@ -68,77 +63,77 @@ struct IdentItem {
   bool comma = false;
 };
 
-// Compares a text against a keyword list; built once per process.
+// Compares a text against a keyword list; a constant, so built before any call.
 struct KeywordMatcher {
-  std::vector<std::string> words;
-  bool operator()(std::string_view text) const;
+  const Str* words;
+  std::size_t count;
+  bool operator()(Str text) const;
 };
 
 // The keyword `doc`.
 struct KDoc {
-  static constexpr std::string_view NAME = "`doc`";
-  static constexpr std::string_view SHORT_NAME = "KDoc";
-  static constexpr std::array<std::string_view, 1> KEYWORDS = {"doc"};
+  static constexpr Str NAME = "`doc`";
+  static constexpr Str SHORT_NAME = "KDoc";
+  static constexpr Str KEYWORDS[1] = {"doc"};
   static const KeywordMatcher& MATCHFN();
-  static bool matches(std::string_view text) { return MATCHFN()(text); }
-  static const std::array<std::string_view, 1>& keywords() { return KEYWORDS; }
+  static bool matches(Str text) { return MATCHFN()(text); }
 
   InputToken ident;
-  std::string text;
-  static Result<KDoc, Failure> read(TokenCursor& cursor);
+  Str text;
+  static Result<KDoc, Failure> read(Arena& arena, TokenCursor& cursor);
 };
 
 // The keyword `fake_variadic`.
 struct KFakeVariadic {
-  static constexpr std::string_view NAME = "`fake_variadic`";
-  static constexpr std::string_view SHORT_NAME = "KFakeVariadic";
-  static constexpr std::array<std::string_view, 1> KEYWORDS = {"fake_variadic"};
+  static constexpr Str NAME = "`fake_variadic`";
+  static constexpr Str SHORT_NAME = "KFakeVariadic";
+  static constexpr Str KEYWORDS[1] = {"fake_variadic"};
   static const KeywordMatcher& MATCHFN();
-  static bool matches(std::string_view text) { return MATCHFN()(text); }
-  static const std::array<std::string_view, 1>& keywords() { return KEYWORDS; }
+  static bool matches(Str text) { return MATCHFN()(text); }
 
   InputToken ident;
-  std::string text;
-  static Result<KFakeVariadic, Failure> read(TokenCursor& cursor);
+  Str text;
+  static Result<KFakeVariadic, Failure> read(Arena& arena, TokenCursor& cursor);
 };
 
 // `( fake_variadic )`
 struct MarkerParen {
-  static constexpr std::string_view NAME = "parentheses";
+  static constexpr Str NAME = "parentheses";
   KFakeVariadic marker_keyword;
-  static Result<MarkerParen, Failure> read(TokenCursor& cursor);
+  static Result<MarkerParen, Failure> read(Arena& arena, TokenCursor& cursor);
 };
 
 // `[ doc ( fake_variadic ) ]`
 struct DocBracket {
-  static constexpr std::string_view NAME = "square brackets";
+  static constexpr Str NAME = "square brackets";
   KDoc doc_keyword;
   MarkerParen paren;
-  static Result<DocBracket, Failure> read(TokenCursor& cursor);
+  static Result<DocBracket, Failure> read(Arena& arena, TokenCursor& cursor);
 };
 
 // `#[doc(fake_variadic)]`
 struct FakeVariadicAttr {
   Pound pound;
   DocBracket bracket;
-  static Result<FakeVariadicAttr, Failure> read(TokenCursor& cursor);
+  static Result<FakeVariadicAttr, Failure> read(Arena& arena, TokenCursor& cursor);
 };
 
 // The raw shape of an invocation, fields in reading order.
 struct AllTuplesParsed {
-  std::optional<FakeVariadicAttr> fake_variadic;
+  bool has_fake_variadic = false;
+  FakeVariadicAttr fake_variadic;
   Identifier macro_ident;
   Comma macro_ident_comma;
   IntLiteral start;
   Comma start_comma;
   IntLiteral end;
   Comma end_comma;
-  std::vector<IdentItem> idents;
-  static Result<AllTuplesParsed, Failure> read(TokenCursor& cursor);
+  Vec<IdentItem> idents;
+  static Result<AllTuplesParsed, Failure> read(Arena& arena, TokenCursor& cursor);
 };
 
 // The prefix list: never fails, stops before the first token it cannot take.
-std::vector<IdentItem> read_ident_list(TokenCursor& cursor);
+Vec<IdentItem> read_ident_list(Arena& arena, TokenCursor& cursor);
 
 }  // namespace all_tuples
 

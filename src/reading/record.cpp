@@ -1,60 +1,60 @@
 #include "reading/record.hpp"
 
-#include <string>
-#include <utility>
-
 namespace all_tuples {
 
-Ident to_ident(InputToken token) { return Ident{std::string(token.text()), token.span()}; }
+TokenTree to_ident(InputToken token) { return make_ident(token.text(), token.span()); }
 
-TokenStream error_stream(Span span, std::string_view message) {
+TokenStream error_stream(Arena& arena, Span span, Str message) {
   TokenStream inner;
-  inner.push(Literal::string(std::string(message)));
+  inner.push(arena, string_literal(message));
   TokenStream out;
-  out.reserve(4);
-  out.push(make_ident("compile_error", span));
-  out.push(make_punct('!', span));
-  out.push(make_group(Delimiter::Parenthesis, std::move(inner), span));
-  out.push(make_punct(';', span));
+  out.pieces.reserve(arena, 4);
+  out.push(arena, make_ident("compile_error", span));
+  out.push(arena, make_punct('!', span));
+  out.push(arena, make_group(arena, Delimiter::Parenthesis, inner, span));
+  out.push(arena, make_punct(';', span));
   return out;
 }
 
-TokenStream span_error(const IntLiteral& element, std::string_view message) {
-  return error_stream(element.first_span(), message);
+TokenStream span_error(Arena& arena, const IntLiteral& element, Str message) {
+  return error_stream(arena, element.first_span(), message);
 }
 
-TokenStream pretty_print_error(const Failure& failure) {
-  const Span span = failure.found ? failure.found->span() : Span::call_site();
+TokenStream pretty_print_error(Arena& arena, const Failure& failure) {
+  const Span span = failure.found ? failure.found.span() : Span::call_site();
   switch (failure.kind) {
-    case Failure::Kind::UnexpectedToken:
-      return error_stream(span, "expected " + failure.expected);
+    case Failure::Kind::UnexpectedToken: {
+      Text message(arena);
+      message << "expected " << failure.expected;
+      return error_stream(arena, span, message.str());
+    }
     case Failure::Kind::Reason:
-      return error_stream(span, failure.detail);
+      return error_stream(arena, span, failure.detail);
     case Failure::Kind::Underlying:
       break;
   }
-  return error_stream(span, failure.display());
+  return error_stream(arena, span, failure.display(arena));
 }
 
-Result<AllTuples, TokenStream> parse_all_tuples(const Input& input) {
+Result<AllTuples, TokenStream> parse_all_tuples(Arena& arena, const Input& input) {
   TokenCursor cursor(input);
-  Result<AllTuplesParsed, Failure> parsed = AllTuplesParsed::read(cursor);
-  if (!parsed.ok()) return pretty_print_error(parsed.error());
+  const Result<AllTuplesParsed, Failure> parsed = AllTuplesParsed::read(arena, cursor);
+  if (!parsed.ok()) return pretty_print_error(arena, parsed.error());
   const AllTuplesParsed& raw = parsed.value();
 
-  const std::optional<Arity> start = raw.start.value.to_arity();
-  if (!start) return span_error(raw.start, "`start` should be in the range of 0..usize::MAX");
-  const std::optional<Arity> end = raw.end.value.to_arity();
-  if (!end) return span_error(raw.end, "`end` should be in the range of 0..usize::MAX");
-  if (*end < *start) return span_error(raw.end, "`start` should <= `end`");
-
   AllTuples record;
+  if (!raw.start.value.to_arity(record.start)) {
+    return span_error(arena, raw.start, "`start` should be in the range of 0..usize::MAX");
+  }
+  if (!raw.end.value.to_arity(record.end)) {
+    return span_error(arena, raw.end, "`end` should be in the range of 0..usize::MAX");
+  }
+  if (record.end < record.start) return span_error(arena, raw.end, "`start` should <= `end`");
+
   record.macro_ident = to_ident(raw.macro_ident.token);
-  record.start = *start;
-  record.end = *end;
-  record.idents.reserve(raw.idents.size());
-  for (const IdentItem& item : raw.idents) record.idents.push_back(to_ident(item.ident));
-  record.fake_variadic = raw.fake_variadic.has_value();
+  record.idents.reserve(arena, raw.idents.size());
+  for (const IdentItem& item : raw.idents) record.idents.push(arena, to_ident(item.ident));
+  record.fake_variadic = raw.has_fake_variadic;
   record.end_span = raw.end.first_span();
   return record;
 }

@@ -3,37 +3,34 @@
 #ifndef ALL_TUPLES_READING_RECORD_HPP
 #define ALL_TUPLES_READING_RECORD_HPP
 
-#include <string_view>
-#include <vector>
-
 #include "reading/grammar.hpp"
 
 namespace all_tuples {
 
 // A checked invocation: `start <= end`, both machine words.
 struct AllTuples {
-  Ident macro_ident;
+  TokenTree macro_ident;
   Arity start = 0;
   Arity end = 0;
-  std::vector<Ident> idents;
+  Vec<TokenTree> idents;
   bool fake_variadic = false;
   Span end_span;  // where errors about the size of the expansion point
 };
 
 // Reads and checks one invocation; a malformed one gives its error stream.
-Result<AllTuples, TokenStream> parse_all_tuples(const Input& input);
+Result<AllTuples, TokenStream> parse_all_tuples(Arena& arena, const Input& input);
 
 // `compile_error!("message");` at `span`, its string literal at the call site.
-TokenStream error_stream(Span span, std::string_view message);
+TokenStream error_stream(Arena& arena, Span span, Str message);
 
 // The error stream for `message` at the first token of `element`.
-TokenStream span_error(const IntLiteral& element, std::string_view message);
+TokenStream span_error(Arena& arena, const IntLiteral& element, Str message);
 
 // The error stream that reports a grammar failure.
-TokenStream pretty_print_error(const Failure& failure);
+TokenStream pretty_print_error(Arena& arena, const Failure& failure);
 
-// A copy of an input identifier, with its text and span.
-Ident to_ident(InputToken token);
+// An input identifier as an output token, with its text and span.
+TokenTree to_ident(InputToken token);
 
 }  // namespace all_tuples
 

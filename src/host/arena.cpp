@@ -1,0 +1,94 @@
+#include "host/arena.hpp"
+
+#include <cstdlib>
+
+#ifdef ALL_TUPLES_FAULT_INJECTION
+// Provided by the fault-injection test: whether the next request must fail.
+extern "C" bool at_test_refuse_allocation(std::size_t bytes);
+#endif
+
+namespace all_tuples {
+
+namespace {
+
+constexpr std::size_t ALIGNMENT = alignof(std::max_align_t);
+constexpr std::size_t LARGEST_CHUNK = std::size_t{1} << 20;
+
+std::size_t round_up(std::size_t bytes) { return (bytes + ALIGNMENT - 1) & ~(ALIGNMENT - 1); }
+
+}  // namespace
+
+struct Arena::Chunk {
+  Chunk* previous;
+  // Keeps the memory after the header aligned for any type.
+  alignas(ALIGNMENT) char memory[1];
+};
+
+Arena::~Arena() {
+  while (chunks_ != nullptr) {
+    Chunk* previous = chunks_->previous;
+    std::free(chunks_);
+    chunks_ = previous;
+  }
+}
+
+void* Arena::allocate(std::size_t bytes) {
+#ifdef ALL_TUPLES_FAULT_INJECTION
+  if (at_test_refuse_allocation(bytes)) {
+    failed_ = true;
+    return nullptr;
+  }
+#endif
+  if (bytes > SIZE_MAX / 2) {
+    failed_ = true;
+    return nullptr;
+  }
+  bytes = round_up(bytes == 0 ? 1 : bytes);
+  if (bytes <= left_) {
+    void* out = free_;
+    free_ += bytes;
+    left_ -= bytes;
+    return out;
+  }
+  // Chunks double up to a ceiling; a larger request gets a chunk of its own,
+  // and the current chunk stays in use.
+  const bool own = bytes > next_chunk_;
+  const std::size_t size = own ? bytes : next_chunk_;
+  void* block = std::malloc(offsetof(Chunk, memory) + size);
+  if (block == nullptr) {
+    failed_ = true;
+    return nullptr;
+  }
+  Chunk* chunk = static_cast<Chunk*>(block);
+  chunk->previous = chunks_;
+  chunks_ = chunk;
+  if (own) return chunk->memory;
+  if (next_chunk_ < LARGEST_CHUNK) next_chunk_ *= 2;
+  free_ = chunk->memory + bytes;
+  left_ = size - bytes;
+  return chunk->memory;
+}
+
+Text& Text::operator<<(Decimal number) {
+  char digits[20];
+  std::size_t count = 0;
+  std::uint64_t value = number.value;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  char reversed[20];
+  for (std::size_t i = 0; i < count; ++i) reversed[i] = digits[count - 1 - i];
+  chars_.append(*arena_, reversed, count);
+  return *this;
+}
+
+Str copy(Arena& arena, Str text) {
+  if (text.size == 0) return Str();
+  char* out = static_cast<char*>(arena.allocate(text.size));
+  if (out == nullptr) return Str();
+  std::memcpy(out, text.data, text.size);
+  return Str(out, text.size);
+}
+
+}  // namespace all_tuples

@@ -1,0 +1,162 @@
+// The memory of one call: an arena that every allocation of the core comes
+// from and that is released as a whole, and the few containers built on it.
+// The core uses nothing of the C++ library beyond these headers, so that it
+// compiles quickly and links against the C library alone.
+#ifndef ALL_TUPLES_HOST_ARENA_HPP
+#define ALL_TUPLES_HOST_ARENA_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace all_tuples {
+
+// An arity: the host's pointer-sized unsigned integer.
+using Arity = std::size_t;
+
+// A read-only run of bytes that something else owns.
+struct Str {
+  const char* data = "";
+  std::size_t size = 0;
+
+  Str() = default;
+  constexpr Str(const char* text, std::size_t length) : data(text), size(length) {}
+  // A string literal or other NUL-terminated text.
+  constexpr Str(const char* text) : data(text), size(length_of(text)) {}  // NOLINT(google-explicit-constructor)
+
+  bool operator==(Str other) const {
+    return size == other.size && (size == 0 || std::memcmp(data, other.data, size) == 0);
+  }
+  bool operator!=(Str other) const { return !(*this == other); }
+  bool starts_with(Str prefix) const {
+    return prefix.size <= size && Str(data, prefix.size) == prefix;
+  }
+  Str from(std::size_t offset) const {
+    return offset >= size ? Str(data + size, 0) : Str(data + offset, size - offset);
+  }
+
+ private:
+  static constexpr std::size_t length_of(const char* text) {
+    std::size_t length = 0;
+    while (text[length] != '\0') ++length;
+    return length;
+  }
+};
+
+// Hands out memory that lives until the arena is destroyed. A request that
+// cannot be met returns null and marks the arena: the entry then answers
+// "out of memory" for the whole call, whatever the logic made of the null.
+class Arena {
+ public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  ~Arena();
+
+  // Memory aligned for any type, or null.
+  void* allocate(std::size_t bytes);
+  bool failed() const { return failed_; }
+  void mark_failed() { failed_ = true; }
+
+ private:
+  struct Chunk;
+  Chunk* chunks_ = nullptr;
+  char* free_ = nullptr;
+  std::size_t left_ = 0;
+  std::size_t next_chunk_ = 4096;
+  bool failed_ = false;
+};
+
+// A growable array in an arena, for trivially copyable elements. Copies share
+// the elements; a failed growth leaves the array as it was and returns false.
+template <class T>
+class Vec {
+ public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+  T& back() { return data_[size_ - 1]; }
+  const T& back() const { return data_[size_ - 1]; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+  void pop_back() { --size_; }
+  void clear() { size_ = 0; }
+
+  bool reserve(Arena& arena, std::size_t capacity) {
+    if (capacity <= capacity_) return true;
+    if (capacity > SIZE_MAX / sizeof(T)) return fail(arena);
+    void* grown = arena.allocate(capacity * sizeof(T));
+    if (grown == nullptr) return false;
+    if (size_ != 0) std::memcpy(grown, data_, size_ * sizeof(T));
+    data_ = static_cast<T*>(grown);
+    capacity_ = capacity;
+    return true;
+  }
+  bool push(Arena& arena, const T& value) {
+    if (size_ == capacity_ && !reserve(arena, capacity_ < 4 ? 4 : 2 * capacity_)) return false;
+    data_[size_++] = value;
+    return true;
+  }
+  bool append(Arena& arena, const T* values, std::size_t count) {
+    if (count > capacity_ - size_) {
+      std::size_t wanted = capacity_ < 4 ? 4 : 2 * capacity_;
+      // Geometric growth: an exact fit here makes repeated appends quadratic.
+      if (wanted < size_ + count) wanted = size_ + count;
+      if (size_ + count < size_) return fail(arena);
+      if (!reserve(arena, wanted)) return false;
+    }
+    if (count != 0) std::memcpy(data_ + size_, values, count * sizeof(T));
+    size_ += count;
+    return true;
+  }
+  bool append(Arena& arena, const Vec& other) { return append(arena, other.data_, other.size_); }
+
+ private:
+  static bool fail(Arena& arena) {
+    arena.mark_failed();
+    return false;
+  }
+
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// A number written in decimal, for `Text`.
+struct Decimal {
+  std::uint64_t value;
+};
+
+// Builds a text in an arena; after a failed growth it stays short and the
+// arena is marked.
+class Text {
+ public:
+  explicit Text(Arena& arena) : arena_(&arena) {}
+  Text& operator<<(Str text) {
+    chars_.append(*arena_, text.data, text.size);
+    return *this;
+  }
+  Text& operator<<(const char* text) { return *this << Str(text); }
+  Text& operator<<(char ch) {
+    chars_.push(*arena_, ch);
+    return *this;
+  }
+  Text& operator<<(Decimal number);
+  Str str() const { return Str(chars_.empty() ? "" : chars_.data(), chars_.size()); }
+
+ private:
+  Arena* arena_;
+  Vec<char> chars_;
+};
+
+// A copy of `text` that lives in the arena.
+Str copy(Arena& arena, Str text);
+
+}  // namespace all_tuples
+
+#endif  // ALL_TUPLES_HOST_ARENA_HPP
