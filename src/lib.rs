@@ -199,10 +199,9 @@
 //!
 //! The macros' logic is a C++17 core compiled by the crate's build script, so
 //! building needs a C++17 compiler (g++, clang++ or MSVC); `CXX` selects one.
-//! On GNU/Linux the C++ standard library is linked in statically when the
-//! compiler has `libstdc++.a`, which spares every compiler run that loads the
-//! macros the loading of the shared one; `CXXSTDLIB=stdc++` links it
-//! dynamically instead. The minimum supported Rust version is 1.63.
+//! The core uses the C library alone: no C++ standard library is linked, so
+//! the compiler runs that load the macros load nothing more. The minimum
+//! supported Rust version is 1.63.
 
 mod host;
 
