@@ -116,7 +116,8 @@ Result<TokenStream, Stop> choose_prefix(Arena& arena, const IdentTupleList& list
 }  // namespace
 
 Result<TokenTree, Stop> form_ident(Arena& arena, const TokenTree& prefix, std::size_t index) {
-  Text text(arena);
+  // An index has at most 20 digits.
+  Text text(arena, prefix.text.size + 20);
   text << prefix.text << Decimal{index};
   return lex_ident(arena, text.str());
 }

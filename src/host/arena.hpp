@@ -136,7 +136,9 @@ struct Decimal {
 // arena is marked.
 class Text {
  public:
-  explicit Text(Arena& arena) : arena_(&arena) {}
+  explicit Text(Arena& arena, std::size_t capacity = 0) : arena_(&arena) {
+    if (capacity != 0) chars_.reserve(arena, capacity);
+  }
   Text& operator<<(Str text) {
     chars_.append(*arena_, text.data, text.size);
     return *this;
