@@ -119,7 +119,8 @@ class Encoder {
   std::uint64_t id_of(const TokenStream* stream) const { return ids_.find(resolve(stream)); }
 
   bool emit(const TokenStream& stream) {
-    if (!out_.items.reserve(*arena_, out_.items.size() + stream.pieces.size() + 1)) return false;
+    // No exact reserve here: growing by one stream at a time copies the items
+    // once per stream, quadratic in a call with as many streams as `end`.
     for (const Piece& piece : stream.pieces) {
       at_v1_output_item item{};
       if (piece.splice != nullptr) {
@@ -128,7 +129,7 @@ class Encoder {
       } else if (!fill(item, piece.tree)) {
         return false;
       }
-      out_.items.push(*arena_, item);
+      if (!out_.items.push(*arena_, item)) return false;
     }
     at_v1_output_item end{};
     end.kind = AT_OUT_END;
