@@ -1,6 +1,7 @@
-// Many threads read invocations at once from the first call of the process on,
-// when the keyword matchers do not exist yet. Built with ThreadSanitizer, which
-// fails the run on a race; each test runs in a process of its own.
+// Many threads expand invocations at once from the first call of the process
+// on: the calls and the keyword matchers must share no mutable state. Built
+// with ThreadSanitizer, which fails the run on a race; each test runs in a
+// process of its own.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -55,6 +56,10 @@ void run_together(Work work) {
   for (std::thread& thread : threads) thread.join();
 }
 
+// The keywords are compile-time constants: nothing builds them on a first call.
+static_assert(all_tuples::KDoc::KEYWORDS[0].size == 3, "`doc` is a constant");
+static_assert(all_tuples::KFakeVariadic::KEYWORDS[0].size == 13, "`fake_variadic` is a constant");
+
 TEST(Concurrency, FirstReadingsOnManyThreadsShareOneMatcherOfEachKeyword) {
   // Each reaches the matchers: the attribute, its near misses, and none.
   const std::vector<FlatInput> inputs = {
@@ -79,19 +84,31 @@ TEST(Concurrency, FirstReadingsOnManyThreadsShareOneMatcherOfEachKeyword) {
     seen[t].fake_variadic = &all_tuples::KFakeVariadic::MATCHFN();
   });
 
+  // The same calls one after another, once the race is over.
+  std::vector<std::string> serial;
+  for (int round = 0; round < ROUNDS; ++round) {
+    for (const FlatInput& input : inputs) {
+      for (std::uint32_t kind : {AT_ALL_TUPLES, AT_ALL_TUPLES_ENUMERATED, AT_ALL_TUPLES_WITH_SIZE}) {
+        const at_v1_output out = input.expand(kind);
+        serial.push_back(serialize(out));
+        at_v1_free(out.owner);
+      }
+    }
+  }
+
   ASSERT_NE(seen[0].doc, nullptr);
   EXPECT_NE(seen[0].doc, seen[0].fake_variadic);
   for (int t = 0; t < THREADS; ++t) {
     EXPECT_EQ(seen[t].doc, seen[0].doc) << "thread " << t;
     EXPECT_EQ(seen[t].fake_variadic, seen[0].fake_variadic) << "thread " << t;
-    EXPECT_EQ(seen[t].answers, seen[0].answers) << "thread " << t;
+    EXPECT_EQ(seen[t].answers, serial) << "thread " << t;
   }
   EXPECT_TRUE(all_tuples::KDoc::matches("doc"));
   EXPECT_FALSE(all_tuples::KDoc::matches("r#doc"));
   EXPECT_TRUE(all_tuples::KFakeVariadic::matches("fake_variadic"));
 }
 
-TEST(Concurrency, TheMatchersThemselvesAreBuiltOnceUnderARace) {
+TEST(Concurrency, EveryThreadSeesTheSameConstantMatchers) {
   std::vector<Seen> seen(THREADS);
   run_together([&](int t) {
     // Half the threads start with each keyword.
@@ -110,6 +127,9 @@ TEST(Concurrency, TheMatchersThemselvesAreBuiltOnceUnderARace) {
     EXPECT_EQ(seen[t].fake_variadic, seen[0].fake_variadic) << "thread " << t;
     EXPECT_EQ(seen[t].answers, (std::vector<std::string>{"doc", "fv"})) << "thread " << t;
   }
+  // Each matcher reads its keyword constant and nothing built at run time.
+  EXPECT_EQ(all_tuples::KDoc::MATCHFN().words, all_tuples::KDoc::KEYWORDS);
+  EXPECT_EQ(all_tuples::KFakeVariadic::MATCHFN().words, all_tuples::KFakeVariadic::KEYWORDS);
 }
 
 }  // namespace

@@ -53,9 +53,11 @@ struct Case {
 
 TEST(DeepStreams, LongChainsOfSharedRunsNeedNoDeepStack) {
   const Case cases[] = {
-      // One arity of 20000 tuples: the argument list is a chain of 20000 runs.
+      // One arity of 20000 tuples: a flat argument list, 20000 groups when enumerated.
       {"m, 20000, 20000, T", 20000},
-      // Every arity of a range shares the runs of the shorter ones.
+      // Every arity of a range shares the runs of the shorter ones: a chain of
+      // 2500 splices, about as deep as the size limit allows when enumerated.
+      {"m, 1, 2500, T", 2500},
       {"#[doc(fake_variadic)] m, 2, 300, P, p", 300},
   };
   for (const Case& c : cases) {

@@ -1,12 +1,15 @@
 // Exhausted memory at every allocation of a call in turn: the entry must answer
-// with the out-of-memory stop, leak nothing and never abort. The same counting
-// allocator shows that refusing a huge `end` allocates nothing in proportion to it.
+// with the out-of-memory stop, leak nothing and never abort. The core, built
+// with ALL_TUPLES_FAULT_INJECTION, asks `at_test_refuse_allocation` before each
+// arena request; its calls to malloc and free are redirected here by the
+// linker (--wrap), so the C library failing a chunk is a failure point too and
+// every chunk is counted. The same counts show that refusing a huge `end`
+// allocates nothing in proportion to it.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -14,47 +17,27 @@
 
 namespace {
 
-// What the replaced allocator sees; the tests run on one thread.
+// What the hook and the wrapped allocator see; the tests run on one thread.
 struct Counters {
   bool armed = false;
-  std::uint64_t fail_at = UINT64_MAX;  // the armed allocation that fails, counted from 0
-  std::uint64_t seen = 0;              // armed allocations so far
+  std::uint64_t fail_at = UINT64_MAX;  // the armed failure point that fails, counted from 0
+  std::uint64_t seen = 0;              // armed failure points so far: requests and mallocs
   bool failed = false;
-  std::int64_t live = 0;               // blocks allocated and not yet freed, ever
-  std::size_t largest = 0;             // the largest armed allocation
-  std::uint64_t bytes = 0;             // armed bytes in all
+  std::int64_t live = 0;               // blocks the core malloc'd and has not freed, ever
+  std::size_t largest = 0;             // the largest armed arena request
+  std::uint64_t bytes = 0;             // armed arena bytes requested in all
+  std::uint64_t mallocs = 0;           // armed calls of malloc by the core
+  std::uint64_t malloc_bytes = 0;      // armed bytes the core took from malloc
 };
 
 Counters counters;
 
-void* allocate(std::size_t size, std::size_t alignment, bool nothrow) {
-  if (counters.armed) {
-    if (counters.seen++ == counters.fail_at) {
-      counters.failed = true;
-      if (nothrow) return nullptr;
-      throw std::bad_alloc();
-    }
-    if (size > counters.largest) counters.largest = size;
-    counters.bytes += size;
-  }
-  void* block = nullptr;
-  if (alignment <= alignof(std::max_align_t)) {
-    block = std::malloc(size == 0 ? 1 : size);
-  } else if (posix_memalign(&block, alignment, size == 0 ? 1 : size) != 0) {
-    block = nullptr;
-  }
-  if (block == nullptr) {
-    if (nothrow) return nullptr;
-    throw std::bad_alloc();
-  }
-  ++counters.live;
-  return block;
-}
-
-void release(void* block) noexcept {
-  if (block == nullptr) return;
-  --counters.live;
-  std::free(block);
+// Whether the next armed failure point fails.
+bool refuse_now() {
+  if (!counters.armed) return false;
+  if (counters.seen++ != counters.fail_at) return false;
+  counters.failed = true;
+  return true;
 }
 
 // Counts from zero from now on; `fail_at` of UINT64_MAX never fails.
@@ -64,6 +47,8 @@ void arm(std::uint64_t fail_at) {
   counters.failed = false;
   counters.largest = 0;
   counters.bytes = 0;
+  counters.mallocs = 0;
+  counters.malloc_bytes = 0;
   counters.armed = true;
 }
 
@@ -71,32 +56,34 @@ void disarm() { counters.armed = false; }
 
 }  // namespace
 
-void* operator new(std::size_t size) { return allocate(size, 0, false); }
-void* operator new[](std::size_t size) { return allocate(size, 0, false); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, 0, true); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, 0, true); }
-void* operator new(std::size_t size, std::align_val_t align) {
-  return allocate(size, static_cast<std::size_t>(align), false);
+extern "C" bool at_test_refuse_allocation(std::size_t bytes) {
+  if (refuse_now()) return true;
+  if (counters.armed) {
+    if (bytes > counters.largest) counters.largest = bytes;
+    counters.bytes += bytes;
+  }
+  return false;
 }
-void* operator new[](std::size_t size, std::align_val_t align) {
-  return allocate(size, static_cast<std::size_t>(align), false);
+
+// The core's own malloc and free (linked with --wrap=malloc,--wrap=free).
+extern "C" void* __real_malloc(std::size_t size);  // NOLINT(bugprone-reserved-identifier)
+extern "C" void __real_free(void* block);          // NOLINT(bugprone-reserved-identifier)
+
+extern "C" void* __wrap_malloc(std::size_t size) {  // NOLINT(bugprone-reserved-identifier)
+  if (counters.armed) ++counters.mallocs;
+  if (refuse_now()) return nullptr;
+  void* block = __real_malloc(size);
+  if (block == nullptr) return nullptr;
+  if (counters.armed) counters.malloc_bytes += size;
+  ++counters.live;
+  return block;
 }
-void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-  return allocate(size, static_cast<std::size_t>(align), true);
+
+extern "C" void __wrap_free(void* block) {  // NOLINT(bugprone-reserved-identifier)
+  if (block == nullptr) return;
+  --counters.live;
+  __real_free(block);
 }
-void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-  return allocate(size, static_cast<std::size_t>(align), true);
-}
-void operator delete(void* block) noexcept { release(block); }
-void operator delete[](void* block) noexcept { release(block); }
-void operator delete(void* block, std::size_t) noexcept { release(block); }
-void operator delete[](void* block, std::size_t) noexcept { release(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { release(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { release(block); }
-void operator delete(void* block, std::align_val_t) noexcept { release(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { release(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { release(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { release(block); }
 
 namespace {
 
@@ -105,7 +92,7 @@ using robustness::flat_input;
 
 const char* const OUT_OF_MEMORY = "all-tuples: out of memory while expanding";
 
-// An answer as plain values, taken while the allocator is disarmed.
+// An answer as plain values, taken while nothing is armed.
 struct Snapshot {
   std::string stop;
   std::vector<at_v1_output_item> items;
@@ -135,29 +122,37 @@ struct Case {
   const char* name;
   std::uint32_t kind;
   const char* source;
+  std::uint64_t min_mallocs;  // the call's record and at least one chunk
 };
 
 // Between them they reach every stage: reading, each message, the size
 // check, both tuple forms, the attributes, the arity literal, the encoder.
+// The last one needs several chunks, so a chunk fails after others exist.
 const Case CASES[] = {
     {"fake-variadic enumerated, arity 1 added", AT_ALL_TUPLES_ENUMERATED,
-     "#[doc(fake_variadic)] m, 2, 4, P, p"},
-    {"fake-variadic plain, raw names", AT_ALL_TUPLES, "#[doc(fake_variadic)] r#m, 0, 3, r#P"},
-    {"with size, no prefixes", AT_ALL_TUPLES_WITH_SIZE, "m, 0, 3,"},
-    {"invalid digit", AT_ALL_TUPLES, "#[doc(hidden)] m, 1usize, 3"},
-    {"unexpected token", AT_ALL_TUPLES_WITH_SIZE, "m, x, 3"},
-    {"start after end", AT_ALL_TUPLES, "m, 5, 3, T"},
-    {"end too large", AT_ALL_TUPLES_ENUMERATED, "m, 0, 18446744073709551615, T"},
+     "#[doc(fake_variadic)] m, 2, 4, P, p", 2},
+    {"fake-variadic plain, raw names", AT_ALL_TUPLES, "#[doc(fake_variadic)] r#m, 0, 3, r#P", 2},
+    {"with size, no prefixes", AT_ALL_TUPLES_WITH_SIZE, "m, 0, 3,", 2},
+    {"invalid digit", AT_ALL_TUPLES, "#[doc(hidden)] m, 1usize, 3", 2},
+    {"unexpected token", AT_ALL_TUPLES_WITH_SIZE, "m, x, 3", 2},
+    {"start after end", AT_ALL_TUPLES, "m, 5, 3, T", 2},
+    {"end too large", AT_ALL_TUPLES_ENUMERATED, "m, 0, 18446744073709551615, T", 2},
+    {"several chunks", AT_ALL_TUPLES_WITH_SIZE, "#[doc(fake_variadic)] m, 1, 40, P, p", 4},
 };
 
 TEST(FaultInjection, EveryAllocationOfACallFailsInTurnAndComesBackAsTheStop) {
   for (const Case& c : CASES) {
     SCOPED_TRACE(c.name);
     const FlatInput input = flat_input(c.source);
+    const std::int64_t live_before_reference = counters.live;
+    arm(UINT64_MAX);
     const at_v1_output reference = input.expand(c.kind);
+    disarm();
+    const std::uint64_t mallocs = counters.mallocs;
     const Snapshot expected = snapshot(reference);
     at_v1_free(reference.owner);
     ASSERT_EQ(expected.stop, "");
+    ASSERT_EQ(counters.live, live_before_reference) << "the complete run leaks";
 
     std::uint64_t points = 0;
     for (std::uint64_t fail_at = 0;; ++fail_at) {
@@ -170,13 +165,13 @@ TEST(FaultInjection, EveryAllocationOfACallFailsInTurnAndComesBackAsTheStop) {
         const Snapshot got = snapshot(out);
         at_v1_free(out.owner);
         if (failed) {
-          ASSERT_EQ(got.stop, OUT_OF_MEMORY) << "allocation " << fail_at;
+          ASSERT_EQ(got.stop, OUT_OF_MEMORY) << "failure point " << fail_at;
           EXPECT_TRUE(got.items.empty());
         } else {
           EXPECT_EQ(got, expected) << "the complete run differs";
         }
       }
-      ASSERT_EQ(counters.live, live_before) << "leak when allocation " << fail_at << " failed";
+      ASSERT_EQ(counters.live, live_before) << "leak when failure point " << fail_at << " failed";
       if (!failed) {
         points = fail_at;
         break;
@@ -184,6 +179,8 @@ TEST(FaultInjection, EveryAllocationOfACallFailsInTurnAndComesBackAsTheStop) {
     }
     // Every case allocates: its tokens, its message or its expansion.
     EXPECT_GT(points, 3u);
+    // Among the points that failed: the call's own record and every chunk.
+    EXPECT_GE(mallocs, c.min_mallocs);
   }
 }
 
@@ -209,6 +206,7 @@ TEST(SizeGuard, AHugeEndIsRefusedAllocatingOnlyInProportionToTheInput) {
           disarm();
           const std::size_t largest = counters.largest;
           const std::uint64_t bytes = counters.bytes;
+          const std::uint64_t malloc_bytes = counters.malloc_bytes;
 
           // The error stream sits at the `end` literal, its message says why.
           std::uint32_t end_span = 0;
@@ -233,6 +231,8 @@ TEST(SizeGuard, AHugeEndIsRefusedAllocatingOnlyInProportionToTheInput) {
 
           EXPECT_LE(largest, 4096 + 64 * records);
           EXPECT_LE(bytes, 16384 + 512 * records);
+          // Chunks double, so the arena holds at most about twice what it handed out.
+          EXPECT_LE(malloc_bytes, 8192 + 2 * bytes + 2 * largest);
         }
       }
     }
