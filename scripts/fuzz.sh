@@ -19,7 +19,8 @@ build="${CARGO_TARGET_DIR:-target}/fuzz"
 mkdir -p "$build/corpus" "$build/artifacts"
 mapfile -t sources < <(find src -name '*.cpp' | sort)
 
-common=(-std=c++17 -g -fno-omit-frame-pointer -Isrc -Wall -Wextra -Werror)
+# Without exceptions and RTTI, as build.rs compiles the core.
+common=(-std=c++17 -g -fno-omit-frame-pointer -fno-exceptions -fno-rtti -Isrc -Wall -Wextra -Werror)
 echo "fuzz: building $build/fuzz_expand with $cxx"
 "$cxx" "${common[@]}" -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   fuzz/fuzz_expand.cpp "${sources[@]}" -o "$build/fuzz_expand"
