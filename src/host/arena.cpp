@@ -45,6 +45,7 @@ void* Arena::allocate(std::size_t bytes) {
   }
   bytes = round_up(bytes == 0 ? 1 : bytes);
   if (bytes <= left_) {
+    allocated_ += bytes;
     void* out = free_;
     free_ += bytes;
     left_ -= bytes;
@@ -59,6 +60,7 @@ void* Arena::allocate(std::size_t bytes) {
     failed_ = true;
     return nullptr;
   }
+  allocated_ += bytes;
   Chunk* chunk = static_cast<Chunk*>(block);
   chunk->previous = chunks_;
   chunks_ = chunk;

@@ -57,6 +57,8 @@ class Arena {
   void* allocate(std::size_t bytes);
   bool failed() const { return failed_; }
   void mark_failed() { failed_ = true; }
+  // The bytes handed out so far, rounded up as allocated.
+  std::size_t allocated() const { return allocated_; }
 
  private:
   struct Chunk;
@@ -64,6 +66,7 @@ class Arena {
   char* free_ = nullptr;
   std::size_t left_ = 0;
   std::size_t next_chunk_ = 4096;
+  std::size_t allocated_ = 0;
   bool failed_ = false;
 };
 

@@ -5,6 +5,9 @@
 namespace all_tuples {
 namespace {
 
+using fixture::str;
+using fixture::trees;
+
 const std::string HIDDEN = "# [ cfg_attr ( any ( docsrs , docsrs_dep ) , doc ( hidden ) ) ]";
 const std::string CONDITIONAL_MARKER =
     "# [ cfg_attr ( any ( docsrs , docsrs_dep ) , doc ( fake_variadic ) ) ]";
@@ -40,12 +43,19 @@ TEST(DocumentationSentence, StatesTheRange) {
       {0, SIZE_MAX, "This trait is implemented for tuples up to 18446744073709551615 items long."},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(documentation_sentence(c.start, c.end), c.sentence) << c.start << ".." << c.end;
+    Arena arena;
+    EXPECT_EQ(documentation_sentence(arena, c.start, c.end), c.sentence)
+        << c.start << ".." << c.end;
   }
 }
 
+std::string sentence(Arity start, Arity end) {
+  Arena arena;
+  return str(documentation_sentence(arena, start, end));
+}
+
 TEST(Attrs, ShapesForEachArity) {
-  const std::string s_1_15 = documentation_sentence(1, 15);
+  const std::string s_1_15 = sentence(1, 15);
   struct Case {
     bool fake_variadic;
     Arity start, end, n;
@@ -62,41 +72,43 @@ TEST(Attrs, ShapesForEachArity) {
       {true, 16, 20, 16, HIDDEN, 2},
       // Arity 1 inside the range: both attributes conditional.
       {true, 1, 15, 1, CONDITIONAL_MARKER + " " + conditional_doc(s_1_15), 4},
-      {true, 0, 15, 1, CONDITIONAL_MARKER + " " + conditional_doc(documentation_sentence(0, 15)), 4},
-      {true, 1, 1, 1, CONDITIONAL_MARKER + " " + conditional_doc(documentation_sentence(1, 1)), 4},
-      {true, 0, 1, 1, CONDITIONAL_MARKER + " " + conditional_doc(documentation_sentence(0, 1)), 4},
+      {true, 0, 15, 1, CONDITIONAL_MARKER + " " + conditional_doc(sentence(0, 15)), 4},
+      {true, 1, 1, 1, CONDITIONAL_MARKER + " " + conditional_doc(sentence(1, 1)), 4},
+      {true, 0, 1, 1, CONDITIONAL_MARKER + " " + conditional_doc(sentence(0, 1)), 4},
       // Arity 1 after the range: the whole item is gated.
-      {true, 2, 2, 1, GATE + " " + MARKER + " " + doc(documentation_sentence(2, 2)), 6},
-      {true, 16, 20, 1, GATE + " " + MARKER + " " + doc(documentation_sentence(16, 20)), 6},
-      {true, 0, 0, 1, GATE + " " + MARKER + " " + doc(documentation_sentence(0, 0)), 6},
+      {true, 2, 2, 1, GATE + " " + MARKER + " " + doc(sentence(2, 2)), 6},
+      {true, 16, 20, 1, GATE + " " + MARKER + " " + doc(sentence(16, 20)), 6},
+      {true, 0, 0, 1, GATE + " " + MARKER + " " + doc(sentence(0, 0)), 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end) + " arity " +
                  std::to_string(c.n) + (c.fake_variadic ? " fake_variadic" : ""));
-    const TokenStream out = attrs(record(c.fake_variadic, c.start, c.end), c.n);
+    Arena arena;
+    const TokenStream out = attrs(arena, record(c.fake_variadic, c.start, c.end), c.n);
     // No `@`: every token at the call site.
     EXPECT_EQ(fixture::render_spans(out), c.expected);
-    EXPECT_EQ(out.trees().size(), c.top_level);
+    EXPECT_EQ(trees(out).size(), c.top_level);
     EXPECT_EQ(fixture::count_joint(out), 0u);
   }
 }
 
 TEST(Attrs, SentenceIsOneStringLiteralAndNoIdentIsRaw) {
-  const TokenStream out = attrs(record(true, 16, 20), 1);
-  std::vector<TokenTree> pending = out.trees();
+  Arena arena;
+  const TokenStream out = attrs(arena, record(true, 16, 20), 1);
+  std::vector<TokenTree> pending = trees(out);
   std::size_t strings = 0;
   while (!pending.empty()) {
     const TokenTree tree = pending.back();
     pending.pop_back();
-    if (const auto* group = std::get_if<Group>(&tree)) {
-      EXPECT_TRUE(group->delimiter == Delimiter::Parenthesis ||
-                  group->delimiter == Delimiter::Bracket);
-      for (const TokenTree& inner : group->stream->trees()) pending.push_back(inner);
-    } else if (const auto* ident = std::get_if<Ident>(&tree)) {
-      EXPECT_FALSE(ident->raw()) << ident->text;
-    } else if (const auto* literal = std::get_if<Literal>(&tree)) {
-      EXPECT_EQ(literal->kind, Literal::Kind::String);
-      EXPECT_EQ(literal->text, documentation_sentence(16, 20));
+    if (tree.kind == TreeKind::Group) {
+      EXPECT_TRUE(tree.delimiter == Delimiter::Parenthesis ||
+                  tree.delimiter == Delimiter::Bracket);
+      for (const TokenTree& inner : trees(*tree.stream)) pending.push_back(inner);
+    } else if (tree.kind == TreeKind::Ident) {
+      EXPECT_FALSE(tree.raw()) << tree.text;
+    } else if (tree.kind == TreeKind::Literal) {
+      EXPECT_EQ(tree.literal, LiteralKind::String);
+      EXPECT_EQ(str(tree.text), sentence(16, 20));
       ++strings;
     }
   }

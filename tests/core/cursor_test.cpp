@@ -10,8 +10,8 @@ using fixture::Source;
 
 std::vector<std::size_t> walk(TokenCursor cursor) {
   std::vector<std::size_t> seen;
-  while (std::optional<InputToken> token = cursor.next()) seen.push_back(token->index);
-  EXPECT_FALSE(cursor.peek().has_value());
+  while (const InputToken token = cursor.next()) seen.push_back(token.index);
+  EXPECT_FALSE(cursor.peek());
   return seen;
 }
 
@@ -48,36 +48,41 @@ TEST(TokenCursor, CopiesReadOnIndependently) {
   TokenCursor copy = cursor;
   copy.next();
   copy.next();
-  EXPECT_FALSE(copy.peek().has_value());
-  EXPECT_EQ(cursor.next()->index, 1u);
+  EXPECT_FALSE(copy.peek());
+  EXPECT_EQ(cursor.next().index, 1u);
 }
 
 TEST(ReadElement, MovesTheCursorOnlyOnSuccess) {
+  Arena arena;
   const Source source("x , 5");
   TokenCursor cursor(source.input());
-  EXPECT_FALSE(read_element<Comma>(cursor).ok());
-  EXPECT_EQ(cursor.peek()->index, 0u);
-  EXPECT_TRUE(read_element<Identifier>(cursor).ok());
-  EXPECT_EQ(cursor.peek()->index, 1u);
-  EXPECT_TRUE(read_element<Comma>(cursor).ok());
-  EXPECT_FALSE(read_element<Identifier>(cursor).ok());
-  EXPECT_EQ(cursor.peek()->index, 2u);
+  EXPECT_FALSE(read_element<Comma>(arena, cursor).ok());
+  EXPECT_EQ(cursor.peek().index, 0u);
+  EXPECT_TRUE(read_element<Identifier>(arena, cursor).ok());
+  EXPECT_EQ(cursor.peek().index, 1u);
+  EXPECT_TRUE(read_element<Comma>(arena, cursor).ok());
+  EXPECT_FALSE(read_element<Identifier>(arena, cursor).ok());
+  EXPECT_EQ(cursor.peek().index, 2u);
 }
 
 TEST(Failure, DisplaysTheFacilityTexts) {
+  Arena arena;
   const Source source("a\n    x");
   Failure found = Failure::unexpected("`,`", source.token(1));
-  EXPECT_EQ(found.display(),
+  EXPECT_EQ(found.display(arena),
             "Unexpected token: expected `,`, found Ident { ident: \"x\" } at "
             "LineColumn { line: 2, column: 4 }");
-  EXPECT_EQ(Failure::unexpected("identifier", std::nullopt).display(),
+  EXPECT_EQ(Failure::unexpected("identifier", InputToken{}).display(arena),
             "Unexpected token: expected identifier, found None at None");
   found.kind = Failure::Kind::Reason;
   found.detail = "why";
-  EXPECT_EQ(found.display(),
+  EXPECT_EQ(found.display(arena),
             "Parser failed: expected `,`, because why, found Ident { ident: \"x\" } at "
             "LineColumn { line: 2, column: 4 }");
-  EXPECT_EQ(format_line_column({3, 14}), "LineColumn { line: 3, column: 14 }");
+  Text position(arena);
+  format_line_column(position, {3, 14});
+  EXPECT_EQ(position.str(), "LineColumn { line: 3, column: 14 }");
+  EXPECT_FALSE(arena.failed());
 }
 
 }  // namespace

@@ -6,10 +6,12 @@ namespace all_tuples {
 namespace {
 
 using fixture::parse_record;
+using fixture::render;
 using fixture::render_spans;
 using fixture::Source;
+using fixture::trees;
 
-using Driver = Result<TokenStream, Stop> (*)(const Input&);
+using Driver = Result<TokenStream, Stop> (*)(Arena&, const Input&);
 struct Macro {
   const char* name;
   MacroKind kind;
@@ -118,25 +120,30 @@ TEST(Drivers, ExpandEachMacro) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.macro.name) + "!(" + c.source + ")");
+    Arena arena;
     const Source source(c.source);
-    Result<TokenStream, Stop> out = c.macro.driver(source.input());
+    Result<TokenStream, Stop> out = c.macro.driver(arena, source.input());
     ASSERT_TRUE(out.ok()) << out.error().message;
     EXPECT_EQ(render_spans(out.value()), c.expected);
     EXPECT_EQ(fixture::count_joint(out.value()), 0u);
-    EXPECT_EQ(render_spans(expand(c.macro.kind, source.input()).value()), c.expected);
+    Result<TokenStream, Stop> expanded = expand(arena, c.macro.kind, source.input());
+    ASSERT_TRUE(expanded.ok()) << expanded.error().message;
+    EXPECT_EQ(render_spans(expanded.value()), c.expected);
+    EXPECT_FALSE(arena.failed());
 
-    const std::optional<std::uint64_t> bound =
-        count_expansion_tokens(parse_record(c.source), c.macro.kind);
-    ASSERT_TRUE(bound.has_value());
-    EXPECT_LE(fixture::count_trees(out.value()), *bound);
+    // Saturated means the count did not fit 64 bits.
+    const std::uint64_t bound = count_expansion_tokens(parse_record(arena, c.source), c.macro.kind);
+    ASSERT_LT(bound, UINT64_MAX);
+    EXPECT_LE(fixture::count_trees(out.value()), bound);
   }
 }
 
 TEST(Drivers, ReturnTheErrorStreamAlone) {
   for (const Macro& macro : MACROS) {
     SCOPED_TRACE(macro.name);
+    Arena arena;
     const Source source("m, 5, 3, T");
-    Result<TokenStream, Stop> out = macro.driver(source.input());
+    Result<TokenStream, Stop> out = macro.driver(arena, source.input());
     ASSERT_TRUE(out.ok());
     EXPECT_TRUE(fixture::is_error_stream(out.value(), Span{4}, "`start` should <= `end`"));
   }
@@ -146,17 +153,16 @@ TEST(CountExpansionTokens, AdmitsEnd1024WithFourPrefixes) {
   for (const Macro& macro : MACROS) {
     for (const char* text : {"m, 0, 1024, A, B, C, D", "#[doc(fake_variadic)] m, 2, 1024, A, B, C, D"}) {
       SCOPED_TRACE(std::string(macro.name) + "!(" + text + ")");
-      const std::optional<std::uint64_t> bound = count_expansion_tokens(parse_record(text), macro.kind);
-      ASSERT_TRUE(bound.has_value());
-      EXPECT_LE(*bound, MAX_EXPANSION_TOKENS);
+      Arena arena;
+      EXPECT_LE(count_expansion_tokens(parse_record(arena, text), macro.kind), MAX_EXPANSION_TOKENS);
 
       const Source source(text);
-      Result<TokenStream, Stop> out = macro.driver(source.input());
+      Result<TokenStream, Stop> out = macro.driver(arena, source.input());
       ASSERT_TRUE(out.ok());
       // One invocation per arity, none of them an error: 0..=1024, or 2..=1024 and 1.
-      const std::vector<TokenTree> trees = out.value().trees();
-      ASSERT_EQ(trees.size(), 4u * (text[0] == '#' ? 1024 : 1025));
-      for (std::size_t i = 0; i < trees.size(); i += 4) ASSERT_EQ(render(trees[i]), "m") << i;
+      const std::vector<TokenTree> top = trees(out.value());
+      ASSERT_EQ(top.size(), 4u * (text[0] == '#' ? 1024 : 1025));
+      for (std::size_t i = 0; i < top.size(); i += 4) ASSERT_EQ(render(top[i]), "m") << i;
     }
   }
 }
@@ -164,7 +170,7 @@ TEST(CountExpansionTokens, AdmitsEnd1024WithFourPrefixes) {
 TEST(CountExpansionTokens, RejectsAHugeEndBeforeBuildingAnything) {
   struct Case {
     const char* source;
-    bool overflows;  // the count does not even fit 64 bits
+    bool overflows;  // the count does not even fit 64 bits: it saturates
   } cases[] = {
       {"m, 1, 18446744073709551615, T", true},
       {"m, 0, 18446744073709551615,", true},
@@ -178,21 +184,22 @@ TEST(CountExpansionTokens, RejectsAHugeEndBeforeBuildingAnything) {
   for (const Macro& macro : MACROS) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(macro.name) + "!(" + c.source + ")");
-      const AllTuples record = parse_record(c.source);
-      const std::optional<std::uint64_t> bound = count_expansion_tokens(record, macro.kind);
-      EXPECT_EQ(!bound.has_value(), c.overflows);
-      if (bound) {
-        EXPECT_GT(*bound, MAX_EXPANSION_TOKENS);
-      }
+      Arena records;
+      const AllTuples record = parse_record(records, c.source);
+      const std::uint64_t bound = count_expansion_tokens(record, macro.kind);
+      EXPECT_EQ(bound == UINT64_MAX, c.overflows);
+      EXPECT_GT(bound, MAX_EXPANSION_TOKENS);
 
+      // The call's own arena: all it hands out is the reading and the error.
+      Arena arena;
       const Source source(c.source);
-      const fixture::AllocationCounter counter;
-      Result<TokenStream, Stop> out = macro.driver(source.input());
+      Result<TokenStream, Stop> out = macro.driver(arena, source.input());
       ASSERT_TRUE(out.ok()) << out.error().message;
       EXPECT_TRUE(fixture::is_error_stream(
           out.value(), record.end_span,
           "`end` is too large: the expansion would hold more than 16777216 tokens"));
-      EXPECT_LT(counter.bytes(), 4096u);
+      EXPECT_LT(arena.allocated(), 4096u);
+      EXPECT_FALSE(arena.failed());
     }
   }
 }

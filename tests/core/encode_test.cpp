@@ -1,6 +1,7 @@
 #include "host/encode.hpp"
 
 #include <functional>
+#include <memory>
 #include <set>
 
 #include "drivers.hpp"
@@ -20,78 +21,87 @@ struct Decoded {
   std::vector<std::vector<std::size_t>> references;  // item positions, per stream id
 };
 
-Decoded decode(const Encoded& encoded) {
+Decoded decode(Arena& arena, const Encoded& encoded) {
   Decoded out;
-  std::vector<std::optional<TokenStream>> streams;
+  std::vector<const TokenStream*> streams;  // null once moved
   TokenStream current;
-  auto fetch = [&](const at_v1_output_item& item, std::size_t at) -> std::optional<TokenStream> {
-    if (item.value >= streams.size() || !streams[item.value]) return std::nullopt;
+  auto fetch = [&](const at_v1_output_item& item, std::size_t at) -> const TokenStream* {
+    if (item.value >= streams.size() || streams[item.value] == nullptr) return nullptr;
     out.references[item.value].push_back(at);
-    if (item.take == 0) return streams[item.value];
-    std::optional<TokenStream> taken = std::move(streams[item.value]);
-    streams[item.value].reset();
-    return taken;
+    const TokenStream* stream = streams[item.value];
+    if (item.take != 0) streams[item.value] = nullptr;
+    return stream;
   };
   out.references.resize(encoded.stream_count);
   for (std::size_t at = 0; at < encoded.items.size(); ++at) {
     const at_v1_output_item& item = encoded.items[at];
     const Span span{item.span};
-    const std::string text = encoded.text.substr(item.text_offset, item.text_len);
+    if (item.text_offset > encoded.text.size() ||
+        item.text_len > encoded.text.size() - item.text_offset) {
+      out.error = "item " + std::to_string(at) + " has its text out of bounds";
+      return out;
+    }
+    const std::string text(encoded.text.data() + item.text_offset, item.text_len);
+    TokenTree tree;
     switch (item.kind) {
-      case AT_OUT_IDENT:
-        current.push(Ident{(item.flag ? "r#" : "") + text, span});
+      case AT_OUT_IDENT: {
+        const std::string rendered = (item.flag ? "r#" : "") + text;
+        tree = make_ident(copy(arena, Str(rendered.data(), rendered.size())), span);
         break;
+      }
       case AT_OUT_PUNCT:
-        current.push(Punct{static_cast<char>(item.ch), static_cast<Spacing>(item.flag), span});
+        tree = make_punct(static_cast<char>(item.ch), span, static_cast<Spacing>(item.flag));
         break;
       case AT_OUT_INT:
       case AT_OUT_INT_USIZE:
-      case AT_OUT_STRING: {
-        Literal literal = item.kind == AT_OUT_STRING  ? Literal::string(text)
-                          : item.kind == AT_OUT_INT ? Literal::usize_unsuffixed(item.value)
-                                                    : Literal::usize_suffixed(item.value);
-        literal.span = span;
-        current.push(literal);
+      case AT_OUT_STRING:
+        tree = item.kind == AT_OUT_STRING ? string_literal(copy(arena, Str(text.data(), text.size())))
+               : item.kind == AT_OUT_INT  ? usize_unsuffixed(item.value)
+                                          : usize_suffixed(item.value);
+        tree.span = span;
         break;
-      }
       case AT_OUT_GROUP:
       case AT_OUT_SPLICE: {
-        std::optional<TokenStream> stream = fetch(item, at);
-        if (!stream) {
+        const TokenStream* stream = fetch(item, at);
+        if (stream == nullptr) {
           out.error = "item " + std::to_string(at) + " refers to stream " +
                       std::to_string(item.value) + ", undefined or moved";
           return out;
         }
         if (item.kind == AT_OUT_SPLICE) {
-          current.append(std::move(*stream));
-        } else {
-          current.push(Group{static_cast<Delimiter>(item.flag), share(std::move(*stream)), span});
+          current.append(arena, *stream);
+          continue;
         }
+        tree = make_group(static_cast<Delimiter>(item.flag), stream, span);
         break;
       }
       case AT_OUT_END:
-        streams.emplace_back(std::move(current));
+        streams.push_back(share(arena, current));
         current = TokenStream{};
-        break;
+        continue;
       default:
         out.error = "bad kind";
         return out;
     }
+    current.push(arena, tree);
+  }
+  if (arena.failed()) {
+    out.error = "the decoder's arena is exhausted";
+    return out;
   }
   if (streams.size() != encoded.stream_count || encoded.root >= streams.size() ||
-      !streams[encoded.root]) {
+      streams[encoded.root] == nullptr) {
     out.error = "the root is missing";
     return out;
   }
-  out.root = std::move(*streams[encoded.root]);
+  out.root = *streams[encoded.root];
   return out;
 }
 
 // A stream that is one splice stands for its target.
 const TokenStream* resolve(const TokenStream* stream) {
-  while (stream->pieces().size() == 1 &&
-         std::holds_alternative<TokenStream::Splice>(stream->pieces()[0])) {
-    stream = std::get<TokenStream::Splice>(stream->pieces()[0]).stream.get();
+  while (stream->pieces.size() == 1 && stream->pieces[0].splice != nullptr) {
+    stream = stream->pieces[0].splice;
   }
   return stream;
 }
@@ -99,57 +109,87 @@ const TokenStream* resolve(const TokenStream* stream) {
 void collect(const TokenStream* stream, std::set<const TokenStream*>& seen) {
   stream = resolve(stream);
   if (!seen.insert(stream).second) return;
-  for (const TokenStream::Piece& piece : stream->pieces()) {
-    if (const auto* splice = std::get_if<TokenStream::Splice>(&piece)) {
-      collect(splice->stream.get(), seen);
-    } else if (const auto* group = std::get_if<Group>(&std::get<TokenTree>(piece))) {
-      collect(group->stream.get(), seen);
+  for (const Piece& piece : stream->pieces) {
+    if (piece.splice != nullptr) {
+      collect(piece.splice, seen);
+    } else if (piece.tree.kind == TreeKind::Group) {
+      collect(piece.tree.stream, seen);
     }
   }
 }
 
-// Some outputs with much sharing, and hand-built ones with aliases.
-std::vector<std::pair<std::string, TokenStream>> outputs() {
-  std::vector<std::pair<std::string, TokenStream>> out;
-  for (const char* source : {"m, 0, 4, P, p", "#[doc(fake_variadic)] m, 2, 5, r#fn, T",
-                             "m, 0, 3,", "m, 5, 3, T"}) {
-    for (const MacroKind kind : {MacroKind::AllTuples, MacroKind::AllTuplesEnumerated,
-                                 MacroKind::AllTuplesWithSize}) {
-      const Source input(source);
-      out.emplace_back(source, std::move(expand(kind, input.input()).value()));
+// Some outputs with much sharing, and hand-built ones with aliases; their
+// tokens view the arena and the sources, which live as long as the table.
+class Outputs {
+ public:
+  Outputs() {
+    for (const char* source : {"m, 0, 4, P, p", "#[doc(fake_variadic)] m, 2, 5, r#fn, T",
+                               "m, 0, 3,", "m, 5, 3, T"}) {
+      for (const MacroKind kind : {MacroKind::AllTuples, MacroKind::AllTuplesEnumerated,
+                                   MacroKind::AllTuplesWithSize}) {
+        sources_.push_back(std::make_unique<Source>(source));
+        Result<TokenStream, Stop> out = expand(arena_, kind, sources_.back()->input());
+        EXPECT_TRUE(out.ok()) << out.error().message;
+        if (out.ok()) streams_.emplace_back(source, out.value());
+      }
     }
+    streams_.emplace_back("empty", TokenStream{});
+
+    // shared = `a ,` (`,` Joint); alias = one splice of it; chain = one splice of alias.
+    TokenStream a;
+    a.push(arena_, make_ident("a", Span{7}));
+    a.push(arena_, make_punct(',', Span::call_site(), Spacing::Joint));
+    const TokenStream* shared = share(arena_, a);
+    TokenStream one_splice;
+    one_splice.splice(arena_, shared);
+    const TokenStream* alias = share(arena_, one_splice);
+    TokenStream chain_of_splices;
+    chain_of_splices.splice(arena_, alias);
+    const TokenStream* chain = share(arena_, chain_of_splices);
+
+    TokenStream mixed;
+    mixed.push(arena_, make_group(Delimiter::Bracket, alias, Span{3}));
+    mixed.splice(arena_, chain);
+    mixed.push(arena_, make_group(Delimiter::Brace, shared));
+    mixed.push(arena_, usize_suffixed(9));
+    streams_.emplace_back("aliases", mixed);
+    TokenStream root_alias;
+    root_alias.splice(arena_, chain);
+    streams_.emplace_back("root is an alias", root_alias);
+
+    // Many more streams than the encoder's first id table holds, each in a
+    // group, every second one also spliced into the next.
+    TokenStream many;
+    const TokenStream* previous = nullptr;
+    for (std::size_t i = 0; i < 3000; ++i) {
+      TokenStream leaf;
+      leaf.push(arena_, usize_unsuffixed(i));
+      if (previous != nullptr && i % 2 == 0) leaf.splice(arena_, previous);
+      const TokenStream* stream = share(arena_, leaf);
+      many.push(arena_, make_group(Delimiter::Parenthesis, stream, Span{static_cast<std::uint32_t>(i)}));
+      previous = stream;
+    }
+    many.splice(arena_, previous);
+    streams_.emplace_back("many streams", many);
+    EXPECT_FALSE(arena_.failed());
   }
-  out.emplace_back("empty", TokenStream{});
 
-  // shared = `a ,` (`,` Joint); alias = one splice of it; chain = one splice of alias.
-  TokenStream a;
-  a.push(make_ident("a", Span{7}));
-  a.push(Punct{',', Spacing::Joint, Span::call_site()});
-  const SharedStream shared = share(std::move(a));
-  TokenStream one_splice;
-  one_splice.splice(shared);
-  const SharedStream alias = share(std::move(one_splice));
-  TokenStream chain_of_splices;
-  chain_of_splices.splice(alias);
-  const SharedStream chain = share(std::move(chain_of_splices));
+  const std::vector<std::pair<std::string, TokenStream>>& streams() const { return streams_; }
 
-  TokenStream mixed;
-  mixed.push(Group{Delimiter::Bracket, alias, Span{3}});
-  mixed.splice(chain);
-  mixed.push(Group{Delimiter::Brace, shared, Span::call_site()});
-  mixed.push(Literal::usize_suffixed(9));
-  out.emplace_back("aliases", std::move(mixed));
-  TokenStream root_alias;
-  root_alias.splice(chain);
-  out.emplace_back("root is an alias", std::move(root_alias));
-  return out;
-}
+ private:
+  Arena arena_;
+  std::vector<std::unique_ptr<Source>> sources_;
+  std::vector<std::pair<std::string, TokenStream>> streams_;
+};
 
 TEST(Encode, DefinesEveryStreamOnceBeforeItsUsers) {
-  for (const auto& [name, output] : outputs()) {
+  const Outputs outputs;
+  for (const auto& [name, output] : outputs.streams()) {
     SCOPED_TRACE(name);
-    const Encoded encoded = encode(output);
-    const Decoded decoded = decode(encoded);
+    Arena arena;
+    const Encoded encoded = encode(arena, output);
+    ASSERT_FALSE(arena.failed());
+    const Decoded decoded = decode(arena, encoded);
     ASSERT_EQ(decoded.error, "");
     EXPECT_EQ(render_spans(decoded.root), render_spans(output));
     EXPECT_EQ(fixture::count_joint(decoded.root), fixture::count_joint(output));
@@ -164,10 +204,12 @@ TEST(Encode, DefinesEveryStreamOnceBeforeItsUsers) {
 }
 
 TEST(Encode, TakesEachStreamAtItsLastReferenceOnly) {
-  for (const auto& [name, output] : outputs()) {
+  const Outputs outputs;
+  for (const auto& [name, output] : outputs.streams()) {
     SCOPED_TRACE(name);
-    const Encoded encoded = encode(output);
-    const Decoded decoded = decode(encoded);
+    Arena arena;
+    const Encoded encoded = encode(arena, output);
+    const Decoded decoded = decode(arena, encoded);
     ASSERT_EQ(decoded.error, "");
     for (std::uint64_t id = 0; id < encoded.stream_count; ++id) {
       const std::vector<std::size_t>& refs = decoded.references[id];
@@ -180,18 +222,19 @@ TEST(Encode, TakesEachStreamAtItsLastReferenceOnly) {
 }
 
 TEST(Encode, AStreamOfOneSpliceIsItsTarget) {
+  Arena arena;
   TokenStream a;
-  a.push(make_ident("a"));
-  const SharedStream shared = share(std::move(a));
+  a.push(arena, make_ident("a"));
+  const TokenStream* shared = share(arena, a);
   TokenStream one;
-  one.splice(shared);
-  const SharedStream alias = share(std::move(one));
+  one.splice(arena, shared);
+  const TokenStream* alias = share(arena, one);
   TokenStream output;
-  output.push(make_group(Delimiter::Parenthesis, TokenStream(*alias)));
-  output.push(Group{Delimiter::Parenthesis, shared, Span::call_site()});
-  output.push(Group{Delimiter::Parenthesis, alias, Span::call_site()});
+  output.push(arena, make_group(arena, Delimiter::Parenthesis, *alias));  // a copy of alias
+  output.push(arena, make_group(Delimiter::Parenthesis, shared));
+  output.push(arena, make_group(Delimiter::Parenthesis, alias));
 
-  const Encoded encoded = encode(output);
+  const Encoded encoded = encode(arena, output);
   ASSERT_EQ(encoded.stream_count, 2u);  // `a` and the root
   std::vector<std::uint64_t> groups;
   for (const at_v1_output_item& item : encoded.items) {
@@ -201,26 +244,31 @@ TEST(Encode, AStreamOfOneSpliceIsItsTarget) {
   EXPECT_EQ(encoded.root, 1u);
 
   TokenStream root_alias;
-  root_alias.splice(alias);
-  EXPECT_EQ(encode(root_alias).stream_count, 1u);
+  root_alias.splice(arena, alias);
+  EXPECT_EQ(encode(arena, root_alias).stream_count, 1u);
+  EXPECT_FALSE(arena.failed());
 }
 
 TEST(Encode, WritesRawIdentsLiteralsAndSpans) {
+  Arena arena;
   TokenStream output;
-  output.push(make_ident("r#fn", Span{2}));
-  output.push(Literal::usize_suffixed(3));
-  output.push(Literal::string("text"));
-  const Encoded encoded = encode(output);
+  output.push(arena, make_ident("r#fn", Span{2}));
+  output.push(arena, usize_suffixed(3));
+  output.push(arena, string_literal("text"));
+  const Encoded encoded = encode(arena, output);
   ASSERT_EQ(encoded.items.size(), 4u);
+  auto text_of = [&encoded](const at_v1_output_item& item) {
+    return std::string(encoded.text.data() + item.text_offset, item.text_len);
+  };
   EXPECT_EQ(encoded.items[0].kind, AT_OUT_IDENT);
-  EXPECT_EQ(encoded.text.substr(encoded.items[0].text_offset, encoded.items[0].text_len), "fn");
+  EXPECT_EQ(text_of(encoded.items[0]), "fn");
   EXPECT_EQ(encoded.items[0].flag, 1);
   EXPECT_EQ(encoded.items[0].span, 2u);
   EXPECT_EQ(encoded.items[1].kind, AT_OUT_INT_USIZE);
   EXPECT_EQ(encoded.items[1].value, 3u);
   EXPECT_EQ(encoded.items[1].span, AT_CALL_SITE);
   EXPECT_EQ(encoded.items[2].kind, AT_OUT_STRING);
-  EXPECT_EQ(encoded.text.substr(encoded.items[2].text_offset, encoded.items[2].text_len), "text");
+  EXPECT_EQ(text_of(encoded.items[2]), "text");
   EXPECT_EQ(encoded.items[3].kind, AT_OUT_END);
 }
 
@@ -249,12 +297,14 @@ TEST(Validate, AcceptsTheHostsRecordsAndRejectsMalformedOnes) {
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
+    Arena arena;
     Source input(source);
     c.mutate(input);
-    EXPECT_EQ(validate(input.input()), c.valid);
+    EXPECT_EQ(validate(arena, input.input()), c.valid);
   }
-  EXPECT_TRUE(validate(Input{}));
-  EXPECT_FALSE(validate(Input{nullptr, 1, ""}));
+  Arena arena;
+  EXPECT_TRUE(validate(arena, Input{}));
+  EXPECT_FALSE(validate(arena, Input{nullptr, 1, ""}));
 }
 
 }  // namespace
@@ -268,11 +318,12 @@ namespace {
 TEST(Encode, SharesNoArgumentListBelowStart) {
   for (const char* source : {"m, 3000, 3000, T", "m, 3000, 3001, P, p"}) {
     SCOPED_TRACE(source);
+    Arena arena;
     const Source input(source);
-    Result<TokenStream, Stop> output = all_tuples(input.input());
+    Result<TokenStream, Stop> output = all_tuples(arena, input.input());
     ASSERT_TRUE(output.ok());
-    const Encoded encoded = encode(output.value());
-    ASSERT_EQ(decode(encoded).error, "");
+    const Encoded encoded = encode(arena, output.value());
+    ASSERT_EQ(decode(arena, encoded).error, "");
     // The root, the two argument lists, and the tuple groups of two prefixes.
     EXPECT_LE(encoded.stream_count, 3u + 3001u);
     EXPECT_LE(encoded.items.size(), 8u * 3001u + 64u);

@@ -1,5 +1,6 @@
 #include "reading/grammar.hpp"
 
+#include <iterator>
 #include <limits>
 
 #include "support.hpp"
@@ -8,6 +9,7 @@ namespace all_tuples {
 namespace {
 
 using fixture::Source;
+using fixture::str;
 
 constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
 constexpr const char* U128_MAX = "340282366920938463463374607431768211455";
@@ -15,9 +17,7 @@ constexpr const char* U128_OVER = "340282366920938463463374607431768211456";
 constexpr const char* INVALID_DIGIT = "invalid digit found in string";
 constexpr const char* TOO_LARGE = "number too large to fit in target type";
 
-std::size_t index_of(const std::optional<InputToken>& token) {
-  return token ? token->index : NONE;
-}
+std::size_t index_of(InputToken token) { return token ? token.index : NONE; }
 
 unsigned __int128 wide(U128 value) {
   return (static_cast<unsigned __int128>(value.high) << 64) | value.low;
@@ -60,18 +60,19 @@ TEST(Grammar, ReadsTheRecordAndStopsAfterTheList) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
+    Arena arena;
     const Source source(c.source);
     TokenCursor cursor(source.input());
-    Result<AllTuplesParsed, Failure> read = AllTuplesParsed::read(cursor);
-    ASSERT_TRUE(read.ok()) << read.error().display();
+    Result<AllTuplesParsed, Failure> read = AllTuplesParsed::read(arena, cursor);
+    ASSERT_TRUE(read.ok()) << read.error().display(arena);
     const AllTuplesParsed& parsed = read.value();
-    EXPECT_EQ(parsed.fake_variadic.has_value(), c.fake_variadic);
+    EXPECT_EQ(parsed.has_fake_variadic, c.fake_variadic);
     EXPECT_EQ(parsed.macro_ident.token.text(), c.macro_ident);
     EXPECT_EQ(wide(parsed.start.value), c.start);
     EXPECT_EQ(wide(parsed.end.value), c.end);
     std::vector<Item> idents;
     for (const IdentItem& item : parsed.idents) {
-      idents.push_back({std::string(item.ident.text()), item.comma});
+      idents.push_back({str(item.ident.text()), item.comma});
     }
     EXPECT_EQ(idents, c.idents);
     EXPECT_EQ(index_of(cursor.peek()), c.next);
@@ -79,15 +80,17 @@ TEST(Grammar, ReadsTheRecordAndStopsAfterTheList) {
 }
 
 TEST(Grammar, KeepsTheLiteralTokensAndSpans) {
+  Arena arena;
   const Source source("#[doc(fake_variadic)] m, 1, 15, P");
   TokenCursor cursor(source.input());
-  Result<AllTuplesParsed, Failure> read = AllTuplesParsed::read(cursor);
+  Result<AllTuplesParsed, Failure> read = AllTuplesParsed::read(arena, cursor);
   ASSERT_TRUE(read.ok());
+  ASSERT_TRUE(read.value().has_fake_variadic);
   EXPECT_EQ(read.value().macro_ident.token.index, 5u);
   EXPECT_EQ(read.value().start.literal.index, 7u);
   EXPECT_EQ(read.value().end.literal.index, 9u);
   EXPECT_EQ(read.value().end.first_span(), Span{9});
-  const DocBracket& bracket = read.value().fake_variadic->bracket;
+  const DocBracket& bracket = read.value().fake_variadic.bracket;
   EXPECT_EQ(bracket.doc_keyword.text, "doc");
   EXPECT_EQ(bracket.doc_keyword.ident.index, 2u);
   EXPECT_EQ(bracket.paren.marker_keyword.text, "fake_variadic");
@@ -99,7 +102,7 @@ TEST(Grammar, FailsWithKindNameAndToken) {
   struct Case {
     const char* source;
     K kind;
-    std::string_view expected;
+    Str expected;
     std::size_t found;
     const char* detail;
   } cases[] = {
@@ -129,9 +132,10 @@ TEST(Grammar, FailsWithKindNameAndToken) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
+    Arena arena;
     const Source source(c.source);
     TokenCursor cursor(source.input());
-    Result<AllTuplesParsed, Failure> read = AllTuplesParsed::read(cursor);
+    Result<AllTuplesParsed, Failure> read = AllTuplesParsed::read(arena, cursor);
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(read.error().kind, c.kind);
     EXPECT_EQ(read.error().expected, c.expected);
@@ -158,11 +162,12 @@ TEST(Grammar, ReadsUpTo128BitsAndNoMore) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
+    Arena arena;
     const Source source("m, " + c.number + ", 1,");
     TokenCursor cursor(source.input());
-    Result<AllTuplesParsed, Failure> read = AllTuplesParsed::read(cursor);
+    Result<AllTuplesParsed, Failure> read = AllTuplesParsed::read(arena, cursor);
     if (c.error == nullptr) {
-      ASSERT_TRUE(read.ok()) << read.error().display();
+      ASSERT_TRUE(read.ok()) << read.error().display(arena);
       EXPECT_TRUE(wide(read.value().start.value) == c.value);
     } else {
       ASSERT_FALSE(read.ok());
@@ -199,9 +204,10 @@ TEST(Grammar, AcceptsTheAttributeOnlyInItsExactShape) {
   };
   for (const char* attribute : attributes) {
     SCOPED_TRACE(attribute);
+    Arena arena;
     const Source source(std::string(attribute) + " m, 1, 2, T");
     TokenCursor cursor(source.input());
-    Result<AllTuplesParsed, Failure> read = AllTuplesParsed::read(cursor);
+    Result<AllTuplesParsed, Failure> read = AllTuplesParsed::read(arena, cursor);
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(read.error().kind, Failure::Kind::UnexpectedToken);
     EXPECT_EQ(read.error().expected, Identifier::NAME);
@@ -209,9 +215,10 @@ TEST(Grammar, AcceptsTheAttributeOnlyInItsExactShape) {
   }
 
   // #=0 [=1 doc=2 (=3 fake_variadic=4 #=5: the first is read, the second is not.
+  Arena arena;
   const Source twice("#[doc(fake_variadic)] #[doc(fake_variadic)] m, 1, 2, T");
   TokenCursor cursor(twice.input());
-  Result<AllTuplesParsed, Failure> read = AllTuplesParsed::read(cursor);
+  Result<AllTuplesParsed, Failure> read = AllTuplesParsed::read(arena, cursor);
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error().expected, Identifier::NAME);
   EXPECT_EQ(index_of(read.error().found), 5u);
@@ -222,7 +229,7 @@ TEST(Grammar, AttributeElementsFailWhereTheirTokenIs) {
   struct Case {
     const char* source;
     K kind;
-    std::string_view expected;
+    Str expected;
     std::size_t found;
   } cases[] = {
       {"", K::UnexpectedToken, Pound::NAME, NONE},
@@ -241,9 +248,10 @@ TEST(Grammar, AttributeElementsFailWhereTheirTokenIs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
+    Arena arena;
     const Source source(c.source);
     TokenCursor cursor(source.input());
-    Result<FakeVariadicAttr, Failure> read = read_element<FakeVariadicAttr>(cursor);
+    Result<FakeVariadicAttr, Failure> read = read_element<FakeVariadicAttr>(arena, cursor);
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(read.error().kind, c.kind);
     EXPECT_EQ(read.error().expected, c.expected);
@@ -266,10 +274,11 @@ TEST(Grammar, KeywordMismatchGivesTheReasonText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
+    Arena arena;
     const Source source(c.source);
     TokenCursor cursor(source.input());
-    const Failure failure = c.doc ? read_element<KDoc>(cursor).error()
-                                  : read_element<KFakeVariadic>(cursor).error();
+    const Failure failure = c.doc ? read_element<KDoc>(arena, cursor).error()
+                                  : read_element<KFakeVariadic>(arena, cursor).error();
     EXPECT_EQ(failure.kind, Failure::Kind::Reason);
     EXPECT_EQ(failure.expected, c.doc ? KDoc::NAME : KFakeVariadic::NAME);
     EXPECT_EQ(index_of(failure.found), 0u);
@@ -277,12 +286,19 @@ TEST(Grammar, KeywordMismatchGivesTheReasonText) {
     EXPECT_EQ(index_of(cursor.peek()), 0u);
   }
 
+  Arena arena;
   const Source matching("fake_variadic");
   TokenCursor cursor(matching.input());
-  Result<KFakeVariadic, Failure> read = read_element<KFakeVariadic>(cursor);
+  Result<KFakeVariadic, Failure> read = read_element<KFakeVariadic>(arena, cursor);
   ASSERT_TRUE(read.ok());
   EXPECT_EQ(read.value().text, "fake_variadic");
   EXPECT_EQ(read.value().ident.index, 0u);
+}
+
+std::vector<std::string> words(const KeywordMatcher& matcher) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < matcher.count; ++i) out.push_back(str(matcher.words[i]));
+  return out;
 }
 
 TEST(Grammar, KeywordMatchersAreExactAndBuiltOnce) {
@@ -296,11 +312,12 @@ TEST(Grammar, KeywordMatchersAreExactAndBuiltOnce) {
   }
   EXPECT_EQ(&KDoc::MATCHFN(), &KDoc::MATCHFN());
   EXPECT_EQ(&KFakeVariadic::MATCHFN(), &KFakeVariadic::MATCHFN());
-  EXPECT_EQ(KDoc::MATCHFN().words, std::vector<std::string>{"doc"});
-  EXPECT_EQ(KFakeVariadic::MATCHFN().words, std::vector<std::string>{"fake_variadic"});
-  EXPECT_EQ(KDoc::keywords().size(), 1u);
-  EXPECT_EQ(KDoc::keywords()[0], "doc");
-  EXPECT_EQ(KFakeVariadic::keywords()[0], "fake_variadic");
+  EXPECT_EQ(words(KDoc::MATCHFN()), std::vector<std::string>{"doc"});
+  EXPECT_EQ(words(KFakeVariadic::MATCHFN()), std::vector<std::string>{"fake_variadic"});
+  EXPECT_EQ(std::size(KDoc::KEYWORDS), 1u);
+  EXPECT_EQ(KDoc::KEYWORDS[0], "doc");
+  EXPECT_EQ(std::size(KFakeVariadic::KEYWORDS), 1u);
+  EXPECT_EQ(KFakeVariadic::KEYWORDS[0], "fake_variadic");
 }
 
 }  // namespace

@@ -7,15 +7,28 @@ namespace {
 
 using fixture::parse_record;
 using fixture::render_spans;
+using fixture::str;
+using fixture::trees;
 
-Result<IdentTupleList, Stop> build(const AllTuples& record, bool enumerated) {
-  return enumerated ? build_ident_tuples_enumerated(record) : build_ident_tuples(record);
+Result<IdentTupleList, Stop> build(Arena& arena, const AllTuples& record, bool enumerated) {
+  return enumerated ? build_ident_tuples_enumerated(arena, record)
+                    : build_ident_tuples(arena, record);
 }
 
-Result<TokenStream, Stop> choose(const AllTuples& record, const IdentTupleList& list, Arity n,
-                                 bool enumerated) {
-  return enumerated ? choose_ident_tuples_enumerated(record, list, n)
-                    : choose_ident_tuples(record, list, n);
+Result<TokenStream, Stop> choose(Arena& arena, const AllTuples& record, const IdentTupleList& list,
+                                 Arity n, bool enumerated) {
+  return enumerated ? choose_ident_tuples_enumerated(arena, record, list, n)
+                    : choose_ident_tuples(arena, record, list, n);
+}
+
+// The single tree of `stream`, which must be a group, and the trees inside it.
+std::vector<TokenTree> group_content(const TokenStream& stream) {
+  const std::vector<TokenTree> top = trees(stream);
+  if (top.size() != 1 || top[0].kind != TreeKind::Group) {
+    ADD_FAILURE() << "not one group: " << render_spans(stream);
+    return {};
+  }
+  return trees(*top[0].stream);
 }
 
 TEST(IdentTuples, ArgumentListsOfEachShape) {
@@ -59,11 +72,12 @@ TEST(IdentTuples, ArgumentListsOfEachShape) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.source) + (c.enumerated ? " enumerated" : " plain") + " arity " +
                  std::to_string(c.n));
-    const AllTuples record = parse_record(c.source);
-    Result<IdentTupleList, Stop> list = build(record, c.enumerated);
+    Arena arena;
+    const AllTuples record = parse_record(arena, c.source);
+    Result<IdentTupleList, Stop> list = build(arena, record, c.enumerated);
     ASSERT_TRUE(list.ok()) << list.error().message;
     EXPECT_EQ(list.value().entries.size(), record.end);
-    Result<TokenStream, Stop> args = choose(record, list.value(), c.n, c.enumerated);
+    Result<TokenStream, Stop> args = choose(arena, record, list.value(), c.n, c.enumerated);
     ASSERT_TRUE(args.ok()) << args.error().message;
     EXPECT_EQ(fixture::count_joint(args.value()), 0u);
     EXPECT_EQ(render_spans(args.value()), c.expected);
@@ -71,38 +85,45 @@ TEST(IdentTuples, ArgumentListsOfEachShape) {
 }
 
 TEST(IdentTuples, IndicesOfTwoDigitsKeepRawPrefixesRaw) {
-  const AllTuples record = parse_record("m, 11, 11, r#fn, loop");
-  Result<IdentTupleList, Stop> plain = build_ident_tuples(record);
-  Result<IdentTupleList, Stop> enumerated = build_ident_tuples_enumerated(record);
+  Arena arena;
+  const AllTuples record = parse_record(arena, "m, 11, 11, r#fn, loop");
+  Result<IdentTupleList, Stop> plain = build_ident_tuples(arena, record);
+  Result<IdentTupleList, Stop> enumerated = build_ident_tuples_enumerated(arena, record);
   ASSERT_TRUE(plain.ok() && enumerated.ok());
   EXPECT_EQ(render_spans(*plain.value().entries[10]), "( r#fn10 , loop10 )");
   EXPECT_EQ(render_spans(*enumerated.value().entries[10]), "( 10 , r#fn10 , loop10 )");
 
-  const std::vector<TokenTree> tuple = plain.value().entries[10]->trees();
-  const std::vector<TokenTree> inner = std::get<Group>(tuple[0]).stream->trees();
-  EXPECT_TRUE(std::get<Ident>(inner[0]).raw());
-  EXPECT_EQ(std::get<Ident>(inner[0]).name(), "fn10");
-  EXPECT_FALSE(std::get<Ident>(inner[2]).raw());
-  const std::vector<TokenTree> numbered = enumerated.value().entries[10]->trees();
-  const Literal index = std::get<Literal>(std::get<Group>(numbered[0]).stream->trees()[0]);
-  EXPECT_EQ(index.kind, Literal::Kind::Integer);
+  const std::vector<TokenTree> inner = group_content(*plain.value().entries[10]);
+  ASSERT_EQ(inner.size(), 3u);
+  ASSERT_EQ(inner[0].kind, TreeKind::Ident);
+  EXPECT_TRUE(inner[0].raw());
+  EXPECT_EQ(inner[0].name(), "fn10");
+  ASSERT_EQ(inner[2].kind, TreeKind::Ident);
+  EXPECT_FALSE(inner[2].raw());
+  const std::vector<TokenTree> numbered = group_content(*enumerated.value().entries[10]);
+  ASSERT_FALSE(numbered.empty());
+  ASSERT_EQ(numbered[0].kind, TreeKind::Literal);
+  EXPECT_EQ(numbered[0].literal, LiteralKind::Integer);
 }
 
 TEST(IdentTuples, EveryArityRendersAsTheFirstEntries) {
   for (const char* source : {"m, 0, 12, P, p", "m, 0, 12, T", "m, 0, 12,", "m, 0, 0, T"}) {
     for (const bool enumerated : {false, true}) {
       SCOPED_TRACE(std::string(source) + (enumerated ? " enumerated" : " plain"));
-      const AllTuples record = parse_record(source);
-      Result<IdentTupleList, Stop> list = build(record, enumerated);
+      Arena arena;
+      const AllTuples record = parse_record(arena, source);
+      Result<IdentTupleList, Stop> list = build(arena, record, enumerated);
       ASSERT_TRUE(list.ok());
       ASSERT_EQ(list.value().entries.size(), record.end);
       TokenStream expected;
       for (Arity n = 0; n <= record.end; ++n) {
         if (n > 0) {
-          if (n > 1) expected.push(make_punct(','));
-          for (const TokenTree& tree : list.value().entries[n - 1]->trees()) expected.push(tree);
+          if (n > 1) expected.push(arena, make_punct(','));
+          for (const TokenTree& tree : trees(*list.value().entries[n - 1])) {
+            expected.push(arena, tree);
+          }
         }
-        Result<TokenStream, Stop> args = choose(record, list.value(), n, enumerated);
+        Result<TokenStream, Stop> args = choose(arena, record, list.value(), n, enumerated);
         ASSERT_TRUE(args.ok());
         EXPECT_EQ(render_spans(args.value()), render_spans(expected)) << "arity " << n;
       }
@@ -111,16 +132,18 @@ TEST(IdentTuples, EveryArityRendersAsTheFirstEntries) {
 }
 
 TEST(IdentTuples, ChoosingBeyondTheListStops) {
-  const AllTuples record = parse_record("#[doc(fake_variadic)] m, 2, 3, P");
+  Arena arena;
+  const AllTuples record = parse_record(arena, "#[doc(fake_variadic)] m, 2, 3, P");
   for (const bool enumerated : {false, true}) {
-    Result<IdentTupleList, Stop> list = build(record, enumerated);
+    Result<IdentTupleList, Stop> list = build(arena, record, enumerated);
     ASSERT_TRUE(list.ok());
     for (const Arity n : {Arity{4}, Arity{5}, SIZE_MAX}) {
-      Result<TokenStream, Stop> args = choose(record, list.value(), n, enumerated);
+      Result<TokenStream, Stop> args = choose(arena, record, list.value(), n, enumerated);
       ASSERT_FALSE(args.ok()) << n;
-      EXPECT_NE(args.error().message.find("out of range"), std::string::npos) << args.error().message;
+      EXPECT_NE(str(args.error().message).find("out of range"), std::string::npos)
+          << args.error().message;
     }
-    EXPECT_TRUE(choose(record, list.value(), 3, enumerated).ok());
+    EXPECT_TRUE(choose(arena, record, list.value(), 3, enumerated).ok());
   }
 }
 
@@ -147,11 +170,13 @@ TEST(FormIdent, LexesThePrefixAndIndex) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prefix);
-    Result<Ident, Stop> formed = form_ident(Ident{c.prefix, Span{3}}, c.index);
+    Arena arena;
+    Result<TokenTree, Stop> formed = form_ident(arena, make_ident(c.prefix, Span{3}), c.index);
     ASSERT_EQ(!formed.ok(), c.stops);
     if (c.stops) {
-      EXPECT_EQ(formed.error().message.rfind(c.text, 0), 0u) << formed.error().message;
+      EXPECT_TRUE(formed.error().message.starts_with(c.text)) << formed.error().message;
     } else {
+      EXPECT_EQ(formed.value().kind, TreeKind::Ident);
       EXPECT_EQ(formed.value().text, c.text);
       EXPECT_EQ(formed.value().span, Span::call_site());
     }
@@ -159,13 +184,16 @@ TEST(FormIdent, LexesThePrefixAndIndex) {
 }
 
 TEST(FormIdent, AStopEndsTheBuild) {
+  Arena arena;
   AllTuples record;
   record.end = 2;
-  record.idents = {make_ident("P"), make_ident("a\"b")};
+  ASSERT_TRUE(record.idents.push(arena, make_ident("P")));
+  ASSERT_TRUE(record.idents.push(arena, make_ident("a\"b")));
   for (const bool enumerated : {false, true}) {
-    Result<IdentTupleList, Stop> list = build(record, enumerated);
+    Result<IdentTupleList, Stop> list = build(arena, record, enumerated);
     ASSERT_FALSE(list.ok());
-    EXPECT_EQ(list.error().message.rfind("Failed to tokenize input string.", 0), 0u);
+    EXPECT_TRUE(list.error().message.starts_with("Failed to tokenize input string."))
+        << list.error().message;
   }
 }
 

@@ -6,14 +6,18 @@ namespace all_tuples {
 namespace {
 
 using fixture::is_error_stream;
+using fixture::render;
 using fixture::Source;
+using fixture::str;
 
 const Span CALL_SITE = Span::call_site();
 
-std::string spans_of(const std::vector<Ident>& idents) {
+std::string spans_of(const TokenTree* idents, std::size_t count) {
   std::string out;
-  for (const Ident& ident : idents) {
-    out += (out.empty() ? "" : " ") + ident.text + "@" + std::to_string(ident.span.handle);
+  for (std::size_t i = 0; i < count; ++i) {
+    EXPECT_EQ(idents[i].kind, TreeKind::Ident);
+    out += (out.empty() ? "" : " ") + str(idents[i].text) + "@" +
+           std::to_string(idents[i].span.handle);
   }
   return out;
 }
@@ -40,18 +44,20 @@ TEST(ParseAllTuples, BuildsTheRecord) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
+    Arena arena;
     const Source source(c.source);
-    Result<AllTuples, TokenStream> parsed = parse_all_tuples(source.input());
-    ASSERT_TRUE(parsed.ok()) << parsed.error().render();
+    Result<AllTuples, TokenStream> parsed = parse_all_tuples(arena, source.input());
+    ASSERT_TRUE(parsed.ok()) << render(parsed.error());
     const AllTuples& record = parsed.value();
-    EXPECT_EQ(spans_of({record.macro_ident}), c.macro_ident);
+    EXPECT_EQ(spans_of(&record.macro_ident, 1), c.macro_ident);
     EXPECT_EQ(record.start, c.start);
     EXPECT_EQ(record.end, c.end);
-    EXPECT_EQ(spans_of(record.idents), c.idents);
+    EXPECT_EQ(spans_of(record.idents.data(), record.idents.size()), c.idents);
     EXPECT_EQ(record.fake_variadic, c.fake_variadic);
     EXPECT_EQ(record.end_span, Span{c.end_span});
   }
-  const AllTuples raw = fixture::parse_record("r#fn, 1, 2, r#type, loop");
+  Arena arena;
+  const AllTuples raw = fixture::parse_record(arena, "r#fn, 1, 2, r#type, loop");
   EXPECT_TRUE(raw.macro_ident.raw());
   EXPECT_TRUE(raw.idents[0].raw());
   EXPECT_FALSE(raw.idents[1].raw());
@@ -96,33 +102,36 @@ TEST(ParseAllTuples, ReportsTheFirstFailureAsOneErrorStream) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
+    Arena arena;
     const Source source(c.source);
-    Result<AllTuples, TokenStream> parsed = parse_all_tuples(source.input());
+    Result<AllTuples, TokenStream> parsed = parse_all_tuples(arena, source.input());
     ASSERT_FALSE(parsed.ok());
     EXPECT_TRUE(is_error_stream(parsed.error(), c.span, c.message));
   }
 }
 
 TEST(PrettyPrintError, ShowsAReasonUnchangedAndNoneWithoutAToken) {
+  Arena arena;
   const Source source("x");
   Failure reason = Failure::unexpected("`doc`", source.token(0));
   reason.kind = Failure::Kind::Reason;
   reason.detail = "keyword for \"KDoc\" expected, got \"x\" at LineColumn { line: 1, column: 0 }";
-  EXPECT_TRUE(is_error_stream(pretty_print_error(reason), Span{0}, reason.detail));
+  EXPECT_TRUE(is_error_stream(pretty_print_error(arena, reason), Span{0}, str(reason.detail)));
 
-  Failure underlying = Failure::unexpected("integer literal", std::nullopt);
+  Failure underlying = Failure::unexpected("integer literal", InputToken{});
   underlying.kind = Failure::Kind::Underlying;
   underlying.detail = "invalid digit found in string";
-  EXPECT_TRUE(is_error_stream(pretty_print_error(underlying), CALL_SITE,
+  EXPECT_TRUE(is_error_stream(pretty_print_error(arena, underlying), CALL_SITE,
                               "Parser failed: expected integer literal, because invalid digit "
                               "found in string, found None at None"));
 }
 
 TEST(SpanError, PointsAtTheLiteral) {
+  Arena arena;
   const Source source("a 7");
   const IntLiteral literal{source.token(1), U128{0, 7}};
-  EXPECT_TRUE(is_error_stream(span_error(literal, "no"), Span{1}, "no"));
-  EXPECT_EQ(fixture::count_joint(span_error(literal, "no")), 0u);
+  EXPECT_TRUE(is_error_stream(span_error(arena, literal, "no"), Span{1}, "no"));
+  EXPECT_EQ(fixture::count_joint(span_error(arena, literal, "no")), 0u);
 }
 
 }  // namespace

@@ -1,11 +1,7 @@
 #include "support.hpp"
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <tuple>
 #include <utility>
-#include <variant>
 
 namespace all_tuples::fixture {
 
@@ -158,112 +154,152 @@ class Lexer {
   std::uint64_t column_ = 0;
 };
 
-std::string render_spans_of(const TokenTree& tree) {
-  Span span;
-  std::visit([&span](const auto& token) { span = token.span; }, tree);
-  const std::string at = span == Span::call_site() ? "" : "@" + std::to_string(span.handle);
-  const auto* group = std::get_if<Group>(&tree);
-  if (group == nullptr) return render(tree) + at;
-  static const char* const open[] = {"(", "{", "[", "\xc2\xab"};
-  static const char* const close[] = {")", "}", "]", "\xc2\xbb"};
-  const auto d = static_cast<std::size_t>(group->delimiter);
-  const std::string inner = render_spans(*group->stream);
-  return open[d] + at + (inner.empty() ? "" : " " + inner + " ") + close[d];
+// The trees of `stream`, splices expanded, appended to `out`.
+void collect_trees(const TokenStream& stream, std::vector<TokenTree>& out) {
+  for (const Piece& piece : stream.pieces) {
+    if (piece.splice != nullptr) {
+      collect_trees(*piece.splice, out);
+    } else {
+      out.push_back(piece.tree);
+    }
+  }
 }
 
-std::atomic<std::size_t> allocated_bytes{0};
-std::atomic<int> counters{0};
+std::string render_literal(const TokenTree& literal) {
+  switch (literal.literal) {
+    case LiteralKind::Integer:
+      return std::to_string(literal.value);
+    case LiteralKind::IntegerUsize:
+      return std::to_string(literal.value) + "usize";
+    case LiteralKind::String:
+      break;
+  }
+  return '"' + str(literal.text) + '"';
+}
+
+std::string render_with(const TokenStream& stream, bool spans);
+
+std::string render_tree(const TokenTree& tree, bool spans) {
+  const std::string at =
+      !spans || tree.span == Span::call_site() ? "" : "@" + std::to_string(tree.span.handle);
+  switch (tree.kind) {
+    case TreeKind::Ident:
+      return str(tree.text) + at;
+    case TreeKind::Punct:
+      return std::string(1, tree.ch) + at;
+    case TreeKind::Literal:
+      return render_literal(tree) + at;
+    case TreeKind::Group:
+      break;
+  }
+  static const char* const open[] = {"(", "{", "[", "\xc2\xab"};
+  static const char* const close[] = {")", "}", "]", "\xc2\xbb"};
+  const auto d = static_cast<std::size_t>(tree.delimiter);
+  const bool shown = spans || tree.delimiter != Delimiter::None;
+  const std::string inner = render_with(*tree.stream, spans);
+  return (shown ? open[d] : "") + at + (inner.empty() ? "" : " " + inner + " ") +
+         (shown ? close[d] : "");
+}
+
+std::string render_with(const TokenStream& stream, bool spans) {
+  std::string out;
+  for (const TokenTree& tree : trees(stream)) {
+    if (!out.empty()) out += ' ';
+    out += render_tree(tree, spans);
+  }
+  return out;
+}
 
 }  // namespace
 
 Source::Source(std::string_view source) {
   Lexer(source, records_, text_).run();
-  input_ = Input{records_.data(), records_.size(), text_};
+  input_ = Input{records_.data(), records_.size(), Str(text_.data(), text_.size())};
 }
 
-AllTuples parse_record(std::string_view source) {
+std::string str(Str text) { return std::string(text.data, text.size); }
+
+AllTuples parse_record(Arena& arena, std::string_view source) {
   const Source input(source);
-  Result<AllTuples, TokenStream> parsed = parse_all_tuples(input.input());
+  Result<AllTuples, TokenStream> parsed = parse_all_tuples(arena, input.input());
   if (!parsed.ok()) {
-    ADD_FAILURE() << source << " does not read: " << parsed.error().render();
+    ADD_FAILURE() << source << " does not read: " << render(parsed.error());
     return AllTuples{};
   }
-  return std::move(parsed.value());
+  // The identifiers view the source, which ends here.
+  AllTuples record = parsed.value();
+  record.macro_ident.text = copy(arena, record.macro_ident.text);
+  for (TokenTree& ident : record.idents) ident.text = copy(arena, ident.text);
+  return record;
 }
 
-std::string render_spans(const TokenStream& stream) {
-  std::string out;
-  for (const TokenTree& tree : stream.trees()) {
-    if (!out.empty()) out += ' ';
-    out += render_spans_of(tree);
-  }
+std::vector<TokenTree> trees(const TokenStream& stream) {
+  std::vector<TokenTree> out;
+  collect_trees(stream, out);
   return out;
 }
 
+std::string render(const TokenTree& tree) { return render_tree(tree, false); }
+
+std::string render(const TokenStream& stream) { return render_with(stream, false); }
+
+std::string render_spans(const TokenStream& stream) { return render_with(stream, true); }
+
 std::size_t count_joint(const TokenStream& stream) {
   std::size_t count = 0;
-  for (const TokenTree& tree : stream.trees()) {
-    if (const auto* punct = std::get_if<Punct>(&tree)) count += punct->spacing == Spacing::Joint;
-    if (const auto* group = std::get_if<Group>(&tree)) count += count_joint(*group->stream);
+  for (const TokenTree& tree : trees(stream)) {
+    if (tree.kind == TreeKind::Punct) count += tree.spacing == Spacing::Joint;
+    if (tree.kind == TreeKind::Group) count += count_joint(*tree.stream);
   }
   return count;
 }
 
 std::size_t count_trees(const TokenStream& stream) {
   std::size_t count = 0;
-  for (const TokenTree& tree : stream.trees()) {
+  for (const TokenTree& tree : trees(stream)) {
     ++count;
-    if (const auto* group = std::get_if<Group>(&tree)) count += count_trees(*group->stream);
+    if (tree.kind == TreeKind::Group) count += count_trees(*tree.stream);
   }
   return count;
 }
 
 ::testing::AssertionResult is_error_stream(const TokenStream& stream, Span span,
                                            std::string_view message) {
-  const std::vector<TokenTree> trees = stream.trees();
+  const std::vector<TokenTree> top = trees(stream);
   auto fail = [&]() {
     return ::testing::AssertionFailure() << "not the error stream at " << span.handle << " for "
                                          << quoted(message) << ": " << render_spans(stream);
   };
-  if (trees.size() != 4) {
-    return ::testing::AssertionFailure() << "not the error stream: " << trees.size() << " trees";
+  if (top.size() != 4) {
+    return ::testing::AssertionFailure() << "not the error stream: " << top.size() << " trees";
   }
-  const auto* name = std::get_if<Ident>(&trees[0]);
-  const auto* bang = std::get_if<Punct>(&trees[1]);
-  const auto* group = std::get_if<Group>(&trees[2]);
-  const auto* semi = std::get_if<Punct>(&trees[3]);
-  if (!name || !bang || !group || !semi) return fail();
-  if (name->text != "compile_error" || name->span != span) return fail();
-  if (bang->ch != '!' || bang->spacing != Spacing::Alone || bang->span != span) return fail();
-  if (semi->ch != ';' || semi->spacing != Spacing::Alone || semi->span != span) return fail();
-  if (group->delimiter != Delimiter::Parenthesis || group->span != span) return fail();
-  const std::vector<TokenTree> inner = group->stream->trees();
-  const auto* literal = inner.size() == 1 ? std::get_if<Literal>(&inner[0]) : nullptr;
-  if (!literal || literal->kind != Literal::Kind::String || literal->text != message ||
-      literal->span != Span::call_site()) {
+  const TokenTree& name = top[0];
+  const TokenTree& bang = top[1];
+  const TokenTree& group = top[2];
+  const TokenTree& semi = top[3];
+  if (name.kind != TreeKind::Ident || bang.kind != TreeKind::Punct ||
+      group.kind != TreeKind::Group || semi.kind != TreeKind::Punct) {
+    return fail();
+  }
+  if (name.text != "compile_error" || name.span != span) return fail();
+  if (bang.ch != '!' || bang.spacing != Spacing::Alone || bang.span != span) return fail();
+  if (semi.ch != ';' || semi.spacing != Spacing::Alone || semi.span != span) return fail();
+  if (group.delimiter != Delimiter::Parenthesis || group.span != span) return fail();
+  const std::vector<TokenTree> inner = trees(*group.stream);
+  if (inner.size() != 1 || inner[0].kind != TreeKind::Literal ||
+      inner[0].literal != LiteralKind::String || str(inner[0].text) != message ||
+      inner[0].span != Span::call_site()) {
     return fail();
   }
   return ::testing::AssertionSuccess();
 }
 
-AllocationCounter::AllocationCounter() {
-  allocated_bytes = 0;
-  ++counters;
-}
-
-AllocationCounter::~AllocationCounter() { --counters; }
-
-std::size_t AllocationCounter::bytes() const { return allocated_bytes; }
-
 }  // namespace all_tuples::fixture
 
-// Replaced so that AllocationCounter sees every allocation of the core.
-void* operator new(std::size_t size) {
-  if (all_tuples::fixture::counters > 0) all_tuples::fixture::allocated_bytes += size;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
+namespace all_tuples {
+
+std::ostream& operator<<(std::ostream& out, Str text) {
+  return out.write(text.data, static_cast<std::streamsize>(text.size));
 }
 
-void operator delete(void* p) noexcept { std::free(p); }
-
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+}  // namespace all_tuples

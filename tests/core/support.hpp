@@ -6,11 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "reading/record.hpp"
+
+namespace all_tuples {
+
+// So that GoogleTest prints a `Str` as text.
+std::ostream& operator<<(std::ostream& out, Str text);
+
+}  // namespace all_tuples
 
 namespace all_tuples::fixture {
 
@@ -19,7 +27,7 @@ namespace all_tuples::fixture {
 // the next character is punctuation), literals as written, groups `()`, `[]`,
 // `{}` and `«»` (no delimiters). Span handle = record index; line from 1,
 // column from 0; top-level records carry a debug text like
-// `Literal { symbol: "1usize" }`.
+// `Literal { symbol: "1usize" }`. Tokens read from it view its text.
 class Source {
  public:
   explicit Source(std::string_view source);
@@ -39,11 +47,23 @@ class Source {
   Input input_;
 };
 
-// The record that `source` reads into; a test failure when it does not read.
-AllTuples parse_record(std::string_view source);
+// A `Str` as a string.
+std::string str(Str text);
 
-// Like `TokenStream::render`, with `@handle` after every token (a group: after
-// its opening delimiter) whose span is not the call site.
+// The record that `source` reads into, its identifiers copied into `arena`;
+// a test failure when it does not read.
+AllTuples parse_record(Arena& arena, std::string_view source);
+
+// The top-level token trees of `stream`, splices expanded.
+std::vector<TokenTree> trees(const TokenStream& stream);
+
+// Source-like text with one space between tokens: `3`, `3usize`, `"text"`,
+// groups without delimiters shown by their content alone.
+std::string render(const TokenTree& tree);
+std::string render(const TokenStream& stream);
+
+// Like `render`, with `@handle` after every token (a group: after its opening
+// delimiter, `«` for none) whose span is not the call site.
 std::string render_spans(const TokenStream& stream);
 
 // Punctuation tokens with Joint spacing, at any depth.
@@ -56,16 +76,6 @@ std::size_t count_trees(const TokenStream& stream);
 // token at `span` except the string literal, at the call site; spacing Alone.
 ::testing::AssertionResult is_error_stream(const TokenStream& stream, Span span,
                                            std::string_view message);
-
-// Counts the bytes that global operator new hands out while it is alive.
-class AllocationCounter {
- public:
-  AllocationCounter();
-  ~AllocationCounter();
-  AllocationCounter(const AllocationCounter&) = delete;
-  AllocationCounter& operator=(const AllocationCounter&) = delete;
-  std::size_t bytes() const;
-};
 
 }  // namespace all_tuples::fixture
 
