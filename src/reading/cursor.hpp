@@ -58,9 +58,9 @@ void format_found_at(Text& out, InputToken found);
 // Reads `Element` in a transaction: the cursor moves only when it succeeds.
 template <class Element>
 Result<Element, Failure> read_element(Arena& arena, TokenCursor& cursor) {
-  TokenCursor copy = cursor;
-  Result<Element, Failure> result = Element::read(arena, copy);
-  if (result.ok()) cursor = copy;
+  TokenCursor trial = cursor;
+  Result<Element, Failure> result = Element::read(arena, trial);
+  if (result.ok()) cursor = trial;
   return result;
 }
 
