@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Warnings are defects: the C++ core compiles cleanly with -Wall -Wextra -Werror
 # under g++ and clang++, clang-tidy (.clang-tidy) and cppcheck find nothing that
-# is not suppressed below with a reason, and clippy is clean with -D warnings.
+# is not suppressed below with a reason, clippy is clean with -D warnings, and
+# the core's objects reference nothing of the C++ runtime.
 # The fuzz target and the robustness tests are held to the same compiler flags.
 set -euo pipefail
 source "$(dirname "$0")/cargo-env.sh"
@@ -32,6 +33,32 @@ for cxx in g++ clang++; do
     failures+=("cargo build with $cxx -Werror")
 done
 
+# The core links against the C library alone: compiled as build.rs compiles it,
+# its objects may leave unresolved only C library symbols (malloc, memcpy...),
+# nothing of the C++ runtime (operator new, __cxa_*, __gxx_personality, unwinder).
+for cxx in g++ clang++; do
+  step "$cxx: the core references no C++ runtime symbol"
+  objects="$build/objects-$cxx"
+  rm -rf "$objects"
+  mkdir -p "$objects"
+  for file in "${core[@]}"; do
+    object="$objects/$(echo "${file#src/}" | tr / _).o"
+    "$cxx" -std=c++17 -O1 -fno-exceptions -fno-rtti -fPIC -Isrc -c "$file" -o "$object" ||
+      failures+=("$cxx -fno-exceptions -fno-rtti $file")
+  done
+  # What the objects need and none of them defines.
+  unresolved=$(comm -23 <(nm -u "$objects"/*.o | awk '{print $NF}' | grep -v ':$' | sort -u) \
+    <(nm --defined-only "$objects"/*.o | awk 'NF == 3 {print $3}' | sort -u))
+  runtime=$(grep -E '^(_Z|__cxa|__gxx|_Unwind|__dynamic_cast)' <<<"$unresolved" || true)
+  if [ -n "$runtime" ]; then
+    echo "lint: the core compiled by $cxx references the C++ runtime:" >&2
+    sed 's/^/lint:   /' <<<"$runtime" >&2
+    failures+=("C++ runtime symbols in the core ($cxx)")
+  else
+    echo "lint:   unresolved:" $unresolved
+  fi
+done
+
 step "clang-tidy"
 cmake -S . -B "$build/cmake" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 for file in "${core[@]}"; do
@@ -41,12 +68,14 @@ done
 step "cppcheck"
 # Suppressed, with the reason:
 #   noExplicitConstructor in tokens.hpp: Result converts implicitly from its value and its error.
+#   noExplicitConstructor in arena.hpp: Str converts implicitly from a literal, as a string view does.
 #   useStlAlgorithm: a plain loop reads as well here; a matter of style.
 #   constParameter in grammar.cpp: every element's read takes the cursor it may advance.
 cppcheck --std=c++17 --language=c++ -Isrc --quiet --error-exitcode=1 --inline-suppr \
   --enable=warning,style,performance,portability \
   --suppress=missingIncludeSystem \
   --suppress=noExplicitConstructor:src/host/tokens.hpp \
+  --suppress=noExplicitConstructor:src/host/arena.hpp \
   --suppress=useStlAlgorithm \
   --suppress=constParameter:src/reading/grammar.cpp \
   --template='{file}:{line}: {severity}: {id}: {message}' \

@@ -90,6 +90,8 @@ class Vec {
   void pop_back() { --size_; }
   void clear() { size_ = 0; }
 
+  // sizeof(T) is meant for pointer elements too, which clang-tidy takes for a mistake.
+  // NOLINTBEGIN(bugprone-sizeof-expression)
   bool reserve(Arena& arena, std::size_t capacity) {
     if (capacity <= capacity_) return true;
     if (capacity > SIZE_MAX / sizeof(T)) return fail(arena);
@@ -118,6 +120,7 @@ class Vec {
     return true;
   }
   bool append(Arena& arena, const Vec& other) { return append(arena, other.data_, other.size_); }
+  // NOLINTEND(bugprone-sizeof-expression)
 
  private:
   static bool fail(Arena& arena) {
