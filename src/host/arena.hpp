@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace all_tuples {
 
@@ -74,7 +75,21 @@ class Arena {
 // the elements; a failed growth leaves the array as it was and returns false.
 template <class T>
 class Vec {
+  static_assert(std::is_trivially_copyable<T>::value, "elements are copied as bytes");
+
  public:
+  Vec() = default;
+  // A copy gets no spare room, so that growing it never writes where the original grows.
+  Vec(const Vec& other) : data_(other.data_), size_(other.size_), capacity_(other.size_) {}
+  Vec& operator=(const Vec& other) {
+    if (this != &other) {
+      data_ = other.data_;
+      size_ = other.size_;
+      capacity_ = other.size_;
+    }
+    return *this;
+  }
+
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   T* data() { return data_; }

@@ -50,6 +50,27 @@ TEST(Vec, GrowthKeepsContents) {
   EXPECT_FALSE(arena.failed());
 }
 
+TEST(Vec, ACopyAndItsOriginalGrowApart) {
+  Arena arena;
+  Vec<std::uint32_t> original;
+  ASSERT_TRUE(original.reserve(arena, 16));
+  for (std::uint32_t i = 0; i < 3; ++i) ASSERT_TRUE(original.push(arena, i));
+  Vec<std::uint32_t> copy = original;
+  Vec<std::uint32_t> assigned;
+  assigned = original;
+  // All three would write their next element to the same spare slot if they shared it.
+  ASSERT_TRUE(copy.push(arena, 100));
+  ASSERT_TRUE(assigned.push(arena, 200));
+  ASSERT_TRUE(original.push(arena, 300));
+  const Vec<std::uint32_t>* vecs[] = {&copy, &assigned, &original};
+  const std::uint32_t last[] = {100, 200, 300};
+  for (std::size_t v = 0; v < 3; ++v) {
+    ASSERT_EQ(vecs[v]->size(), 4u);
+    for (std::uint32_t i = 0; i < 3; ++i) EXPECT_EQ((*vecs[v])[i], i);
+    EXPECT_EQ((*vecs[v])[3], last[v]);
+  }
+}
+
 TEST(Vec, ARefusedGrowthMarksTheArenaAndLeavesTheVecUnchanged) {
   struct Case {
     const char* name;
