@@ -69,9 +69,7 @@ const TokenStream* extend_prefix(Arena& arena, const TokenStream* previous,
   return share(arena, out);
 }
 
-template <class MakeTuple>
-Result<IdentTupleList, Stop> build_list(Arena& arena, const AllTuples& record,
-                                        MakeTuple make_tuple) {
+Result<IdentTupleList, Stop> build_list(Arena& arena, const AllTuples& record, bool enumerated) {
   IdentTupleList list;
   if (!list.entries.reserve(arena, record.end)) return out_of_memory();
   Vec<TokenTree> formed;
@@ -83,7 +81,9 @@ Result<IdentTupleList, Stop> build_list(Arena& arena, const AllTuples& record,
       if (!ident.ok()) return ident.error();
       formed.push(arena, ident.value());
     }
-    const TokenStream* entry = share(arena, make_tuple(formed, i));
+    const TokenStream* entry =
+        share(arena, enumerated ? to_ident_tuple_enumerated(arena, formed, i)
+                                : to_ident_tuple(arena, formed, record.idents.size()));
     if (entry == nullptr) return out_of_memory();
     list.entries.push(arena, entry);
   }
@@ -149,16 +149,11 @@ TokenStream to_ident_tuple_enumerated(Arena& arena, const Vec<TokenTree>& identi
 }
 
 Result<IdentTupleList, Stop> build_ident_tuples(Arena& arena, const AllTuples& record) {
-  const std::size_t count = record.idents.size();
-  return build_list(arena, record, [&arena, count](const Vec<TokenTree>& formed, std::size_t) {
-    return to_ident_tuple(arena, formed, count);
-  });
+  return build_list(arena, record, false);
 }
 
 Result<IdentTupleList, Stop> build_ident_tuples_enumerated(Arena& arena, const AllTuples& record) {
-  return build_list(arena, record, [&arena](const Vec<TokenTree>& formed, std::size_t index) {
-    return to_ident_tuple_enumerated(arena, formed, index);
-  });
+  return build_list(arena, record, true);
 }
 
 Result<TokenStream, Stop> choose_ident_tuples(Arena& arena, const AllTuples& record,
