@@ -37,7 +37,6 @@ fn main() {
         println!("cargo:rerun-if-changed={}", file);
     }
     println!("cargo:rerun-if-env-changed=CXX");
-    probe_rustc();
 
     let mut build = cc::Build::new();
     build.cpp(true).include("src").warnings(true).extra_warnings(true);
@@ -49,9 +48,6 @@ fn main() {
         Ok(compiler) => compiler,
         Err(error) => no_compiler(&error.to_string()),
     };
-    if Command::new(compiler.path()).arg("--version").output().is_err() {
-        no_compiler(&format!("`{}` could not be run", compiler.path().display()));
-    }
     if compiler.is_like_msvc() {
         build.flag("/std:c++17");
     } else {
@@ -85,10 +81,14 @@ fn main() {
         }
         match command.spawn() {
             Ok(child) => running.push((command, child)),
-            Err(error) => fail(&format!("running {:?}: {}", command, error)),
+            Err(error) => {
+                no_compiler(&format!("`{}` could not be run: {}", compiler.path().display(), error))
+            }
         }
         archive.object(object);
     }
+    // While the compilers run.
+    probe_rustc();
     finish(&mut running);
     // The core uses the C library alone, which Rust links anyway.
     archive.cpp_link_stdlib(None);
