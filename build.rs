@@ -63,8 +63,9 @@ fn main() {
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").unwrap_or_else(|| ".".into()));
     // As many compilers at once as cargo gives this build jobs.
     let jobs = env::var("NUM_JOBS").ok().and_then(|jobs| jobs.parse().ok()).unwrap_or(4).max(1);
+    // The core uses the C library alone, which Rust links anyway: the archive
+    // names no C++ standard library.
     let mut archive = cc::Build::new();
-    archive.cpp(true);
     let mut running = Vec::new();
     for source in SOURCES {
         let object = out_dir.join(source.trim_start_matches("src/").replace('/', "_") + ".o");
@@ -89,8 +90,6 @@ fn main() {
     // While the compilers run.
     probe_rustc();
     finish(&mut running);
-    // The core uses the C library alone, which Rust links anyway.
-    archive.cpp_link_stdlib(None);
     if let Err(error) = archive.try_compile("all_tuples_core") {
         fail(&error.to_string());
     }

@@ -104,7 +104,8 @@ class Encoder {
       std::size_t& next = stack.back().next;
       while (pending == nullptr && next < stream->pieces.size()) {
         const TokenStream* child = referenced(stream->pieces[next++]);
-        if (child != nullptr && ids_.find(resolve(child)) == StreamIds::NONE) pending = resolve(child);
+        if (child != nullptr) child = resolve(child);
+        if (child != nullptr && ids_.find(child) == StreamIds::NONE) pending = child;
       }
       if (pending != nullptr) {
         if (!stack.push(*arena_, Frame{pending, 0})) return false;

@@ -22,11 +22,6 @@ namespace {
 
 using namespace all_tuples;
 
-// What one answer owns until the host frees it: the call's arena holds it all.
-struct Owned {
-  Arena arena;
-};
-
 at_v1_output stop_output(Str message, void* owner) {
   at_v1_output out{};
   out.stop = message.data;
@@ -35,18 +30,18 @@ at_v1_output stop_output(Str message, void* owner) {
   return out;
 }
 
-at_v1_output answer(Owned& owned, uint32_t macro_kind, const Input& input) {
-  Arena& arena = owned.arena;
+// The answer's memory is all in `arena`, which the host frees with it.
+at_v1_output answer(Arena& arena, uint32_t macro_kind, const Input& input) {
   if (!validate(arena, input)) {
-    if (arena.failed()) return stop_output(out_of_memory().message, &owned);
-    return stop_output("all-tuples: the host passed malformed tokens", &owned);
+    if (arena.failed()) return stop_output(out_of_memory().message, &arena);
+    return stop_output("all-tuples: the host passed malformed tokens", &arena);
   }
   const Result<TokenStream, Stop> result = expand(arena, static_cast<MacroKind>(macro_kind), input);
   // Whatever the logic made of a refused allocation, the call ran out of memory.
-  if (arena.failed()) return stop_output(out_of_memory().message, &owned);
-  if (!result.ok()) return stop_output(result.error().message, &owned);
+  if (arena.failed()) return stop_output(out_of_memory().message, &arena);
+  if (!result.ok()) return stop_output(result.error().message, &arena);
   const Encoded encoded = encode(arena, result.value());
-  if (arena.failed()) return stop_output(out_of_memory().message, &owned);
+  if (arena.failed()) return stop_output(out_of_memory().message, &arena);
 
   at_v1_output out{};
   out.items = encoded.items.data();
@@ -56,7 +51,7 @@ at_v1_output answer(Owned& owned, uint32_t macro_kind, const Input& input) {
   out.stream_count = encoded.stream_count;
   out.root = encoded.root;
   out.stop = "";
-  out.owner = &owned;
+  out.owner = &arena;
   return out;
 }
 
@@ -68,17 +63,17 @@ extern "C" at_v1_output at_v1_expand(uint32_t macro_kind, const at_v1_input_toke
   if (macro_kind > AT_ALL_TUPLES_WITH_SIZE || (text == nullptr && text_len != 0)) {
     return stop_output("all-tuples: the host passed an unknown macro or no text", nullptr);
   }
-  void* memory = std::malloc(sizeof(Owned));
+  void* memory = std::malloc(sizeof(Arena));
   if (memory == nullptr) return stop_output(out_of_memory().message, nullptr);
-  Owned* owned = new (memory) Owned();
+  Arena* arena = new (memory) Arena();
   const Input input{tokens, static_cast<std::size_t>(token_count),
                     Str(text == nullptr ? "" : text, static_cast<std::size_t>(text_len))};
-  return answer(*owned, macro_kind, input);
+  return answer(*arena, macro_kind, input);
 }
 
 extern "C" void at_v1_free(void* owner) noexcept {
   if (owner == nullptr) return;
-  Owned* owned = static_cast<Owned*>(owner);
-  owned->~Owned();
-  std::free(owned);
+  Arena* arena = static_cast<Arena*>(owner);
+  arena->~Arena();
+  std::free(arena);
 }
