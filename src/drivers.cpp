@@ -33,9 +33,27 @@ std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
 // literal and its comma, and at most 13 tokens of each of three attributes.
 constexpr std::uint64_t INVOCATION_OVERHEAD = 48;
 
-const char* const TOO_LARGE =
-    "`end` is too large: the expansion would hold more than 16777216 tokens";
-static_assert(MAX_EXPANSION_TOKENS == 16777216, "keep the message in step with the limit");
+// The error of a call beyond one of the size limits, at `end`.
+TokenStream too_large(Arena& arena, const AllTuples& record, std::uint64_t limit, Str unit) {
+  Text message(arena);
+  message << "`end` is too large: the expansion would hold more than " << Decimal{limit} << ' '
+          << unit;
+  return error_stream(arena, record.end_span, message.str());
+}
+
+// The digits of all indices below `end`.
+std::uint64_t count_index_digits(std::uint64_t end) {
+  std::uint64_t total = 0;
+  std::uint64_t low = 0;
+  std::uint64_t high = 10;
+  for (std::uint64_t digits = 1; low < end; ++digits) {
+    const std::uint64_t band_end = end < high ? end : high;
+    total = saturating_add(total, saturating_mul(band_end - low, digits));
+    low = high;
+    high = high > UINT64_MAX / 10 ? UINT64_MAX : high * 10;
+  }
+  return total;
+}
 
 Result<TokenStream, Stop> invocation(Arena& arena, MacroKind kind, const AllTuples& record,
                                      const IdentTupleList& list, Arity n) {
@@ -87,13 +105,24 @@ std::uint64_t count_expansion_tokens(const AllTuples& record, MacroKind kind) {
   return saturating_add(saturating_add(invocations, list), tuple + 1 + INVOCATION_OVERHEAD);
 }
 
+std::uint64_t count_ident_bytes(const AllTuples& record) {
+  std::uint64_t bytes = saturating_mul(record.idents.size(), count_index_digits(record.end));
+  for (const TokenTree& prefix : record.idents) {
+    bytes = saturating_add(bytes, saturating_mul(prefix.text.size, record.end));
+  }
+  return bytes;
+}
+
 Result<TokenStream, Stop> expand(Arena& arena, MacroKind kind, const Input& input) {
   const Result<AllTuples, TokenStream> parsed = parse_all_tuples(arena, input);
   if (!parsed.ok()) return parsed.error();
   const AllTuples& record = parsed.value();
 
   if (count_expansion_tokens(record, kind) > MAX_EXPANSION_TOKENS) {
-    return error_stream(arena, record.end_span, TOO_LARGE);
+    return too_large(arena, record, MAX_EXPANSION_TOKENS, "tokens");
+  }
+  if (count_ident_bytes(record) > MAX_IDENT_BYTES) {
+    return too_large(arena, record, MAX_IDENT_BYTES, "bytes of identifiers");
   }
 
   const Result<IdentTupleList, Stop> list = kind == MacroKind::AllTuplesEnumerated
@@ -101,7 +130,9 @@ Result<TokenStream, Stop> expand(Arena& arena, MacroKind kind, const Input& inpu
                                                 : build_ident_tuples(arena, record);
   if (!list.ok()) return list.error();
 
+  // Four trees an arity: `name ! ( ... ) ;`, and one more for the trailing 1-tuple.
   TokenStream output;
+  if (!output.pieces.reserve(arena, 4 * (record.end - record.start + 2))) return out_of_memory();
   for (const Arity n : make_invocation_range(record)) {
     const Result<TokenStream, Stop> one = invocation(arena, kind, record, list.value(), n);
     if (!one.ok()) return one.error();

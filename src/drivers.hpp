@@ -52,9 +52,16 @@ InvocationRange make_invocation_range(const AllTuples& record);
 // The largest expansion, in token trees, that a call may produce.
 constexpr std::uint64_t MAX_EXPANSION_TOKENS = std::uint64_t{1} << 24;
 
+// The most bytes of formed identifiers (`P0`, `p1`, ...) that a call may hold.
+constexpr std::uint64_t MAX_IDENT_BYTES = std::uint64_t{1} << 27;
+
 // An upper bound of the token trees that the expansion and the identifier
 // tuple list hold, saturating at UINT64_MAX.
 std::uint64_t count_expansion_tokens(const AllTuples& record, MacroKind kind);
+
+// The bytes of the identifiers that the identifier tuple list forms: each
+// prefix once per index below `end`, with the index's digits; saturating.
+std::uint64_t count_ident_bytes(const AllTuples& record);
 
 Result<TokenStream, Stop> all_tuples(Arena& arena, const Input& input);
 Result<TokenStream, Stop> all_tuples_enumerated(Arena& arena, const Input& input);

@@ -47,20 +47,11 @@ void push_joined(Arena& arena, TokenStream& out, const Vec<TokenTree>& identifie
   }
 }
 
-// Entries 0..n joined by commas, copied flat.
-TokenStream join_entries(Arena& arena, const IdentTupleList& list, Arity n) {
-  TokenStream out;
-  for (std::size_t i = 0; i < n && i < list.entries.size(); ++i) {
-    if (i > 0) out.push(arena, make_punct(','));
-    out.append(arena, *list.entries[i]);
-  }
-  return out;
-}
-
-// The prefix of arity n: that of n - 1, a comma, and a copy of entry n - 1's trees.
+// The prefix of arity n: that of n - 1, a comma, and entry n - 1's tree.
 const TokenStream* extend_prefix(Arena& arena, const TokenStream* previous,
                                  const TokenStream& entry, Arity n) {
   TokenStream out;
+  if (!out.pieces.reserve(arena, 2 + entry.pieces.size())) return nullptr;
   if (n > 1) {
     out.splice(arena, previous);
     out.push(arena, make_punct(','));
@@ -69,45 +60,64 @@ const TokenStream* extend_prefix(Arena& arena, const TokenStream* previous,
   return share(arena, out);
 }
 
+// `( [index ,] identifiers... )`, its content reserved exactly.
+TokenTree tuple_group(Arena& arena, const Vec<TokenTree>& identifiers, const Arity* index) {
+  const std::size_t k = identifiers.size();
+  TokenStream inner;
+  inner.pieces.reserve(arena, (index != nullptr ? 2 : 0) + (k == 0 ? 0 : 2 * k - 1));
+  if (index != nullptr) {
+    inner.push(arena, usize_unsuffixed(*index));
+    inner.push(arena, make_punct(','));
+  }
+  push_joined(arena, inner, identifiers);
+  return make_group(arena, Delimiter::Parenthesis, inner);
+}
+
+// The one tree of the identifier tuple `formed`: an identifier or a group.
+TokenTree tuple_tree(Arena& arena, const Vec<TokenTree>& formed, bool enumerated, Arity index) {
+  if (enumerated) return tuple_group(arena, formed, &index);
+  return formed.size() == 1 ? formed[0] : tuple_group(arena, formed, nullptr);
+}
+
 Result<IdentTupleList, Stop> build_list(Arena& arena, const AllTuples& record, bool enumerated) {
   IdentTupleList list;
-  if (!list.entries.reserve(arena, record.end)) return out_of_memory();
+  list.count = record.end;
+  list.empty_tuples = !enumerated && record.idents.empty();
+  const std::size_t trees = list.count == 0 ? 0 : list.empty_tuples ? list.count - 1 : 2 * list.count - 1;
+  if (!list.joined.pieces.reserve(arena, trees)) return out_of_memory();
   Vec<TokenTree> formed;
   if (!formed.reserve(arena, record.idents.size())) return out_of_memory();
   for (std::size_t i = 0; i < record.end; ++i) {
+    if (i > 0) list.joined.push(arena, make_punct(','));
+    if (list.empty_tuples) continue;
     formed.clear();
     for (const TokenTree& prefix : record.idents) {
       const Result<TokenTree, Stop> ident = form_ident(arena, prefix, i);
       if (!ident.ok()) return ident.error();
       formed.push(arena, ident.value());
     }
-    const TokenStream* entry =
-        share(arena, enumerated ? to_ident_tuple_enumerated(arena, formed, i)
-                                : to_ident_tuple(arena, formed, record.idents.size()));
-    if (entry == nullptr) return out_of_memory();
-    list.entries.push(arena, entry);
+    list.joined.push(arena, tuple_tree(arena, formed, enumerated, i));
   }
 
   list.first_shared = record.start <= record.end ? record.start : record.end;
   if (!list.prefixes.reserve(arena, record.end - list.first_shared + 1)) return out_of_memory();
-  list.prefixes.push(arena, share(arena, join_entries(arena, list, list.first_shared)));
+  list.prefixes.push(arena, share(arena, list.head(list.first_shared)));
   for (Arity n = list.first_shared + 1; n <= record.end; ++n) {
-    const TokenStream* prefix =
-        extend_prefix(arena, list.prefixes.back(), *list.entries[n - 1], n);
-    list.prefixes.push(arena, prefix);
+    const TokenStream entry = list.entry(n - 1);
+    list.prefixes.push(arena, extend_prefix(arena, list.prefixes.back(), entry, n));
   }
   if (arena.failed()) return out_of_memory();
   return list;
 }
 
 Result<TokenStream, Stop> choose_prefix(Arena& arena, const IdentTupleList& list, Arity n) {
-  if (n > list.entries.size()) {
+  if (n > list.count) {
     Text message(arena);
     message << "arity " << Decimal{n} << " is out of range: the identifier tuple list holds "
-            << Decimal{list.entries.size()} << " entries";
+            << Decimal{list.count} << " entries";
     return Stop{message.str()};
   }
-  if (n < list.first_shared) return join_entries(arena, list, n);
+  if (n < list.first_shared) return list.head(n);
   TokenStream out;
   out.splice(arena, list.prefixes[n - list.first_shared]);
   return out;
@@ -115,9 +125,23 @@ Result<TokenStream, Stop> choose_prefix(Arena& arena, const IdentTupleList& list
 
 }  // namespace
 
+TokenStream IdentTupleList::entry(std::size_t i) const {
+  TokenStream out;
+  if (!empty_tuples) out.pieces = joined.pieces.slice(2 * i, 1);
+  return out;
+}
+
+TokenStream IdentTupleList::head(Arity n) const {
+  TokenStream out;
+  if (n == 0) return out;
+  out.pieces = joined.pieces.slice(0, empty_tuples ? n - 1 : 2 * n - 1);
+  return out;
+}
+
 Result<TokenTree, Stop> form_ident(Arena& arena, const TokenTree& prefix, std::size_t index) {
-  // An index has at most 20 digits.
-  Text text(arena, prefix.text.size + 20);
+  std::size_t digits = 1;
+  for (std::size_t rest = index; rest >= 10; rest /= 10) ++digits;
+  Text text(arena, prefix.text.size + digits);
   text << prefix.text << Decimal{index};
   return lex_ident(arena, text.str());
 }
@@ -129,22 +153,14 @@ TokenStream to_ident_tuple(Arena& arena, const Vec<TokenTree>& identifiers, std:
     for (const TokenTree& ident : identifiers) out.push(arena, ident);
     return out;
   }
-  TokenStream inner;
-  inner.pieces.reserve(arena, 2 * identifiers.size());
-  push_joined(arena, inner, identifiers);
-  out.push(arena, make_group(arena, Delimiter::Parenthesis, inner));
+  out.push(arena, tuple_group(arena, identifiers, nullptr));
   return out;
 }
 
 TokenStream to_ident_tuple_enumerated(Arena& arena, const Vec<TokenTree>& identifiers,
                                       Arity index) {
-  TokenStream inner;
-  inner.pieces.reserve(arena, 2 + 2 * identifiers.size());
-  inner.push(arena, usize_unsuffixed(index));
-  inner.push(arena, make_punct(','));
-  push_joined(arena, inner, identifiers);
   TokenStream out;
-  out.push(arena, make_group(arena, Delimiter::Parenthesis, inner));
+  out.push(arena, tuple_group(arena, identifiers, &index));
   return out;
 }
 

@@ -11,14 +11,23 @@ namespace all_tuples {
 
 // The identifier tuples of one call, built once and only read afterwards.
 struct IdentTupleList {
-  // entries[i]: the identifier tuple of index i; `end` of them.
-  Vec<const TokenStream*> entries;
-  // prefixes[n - first_shared]: entries 0..n joined by commas for the arities
+  // All `end` identifier tuples joined by commas, flat; each tuple is one
+  // tree, or none for a plain call without prefixes. Entries and the argument
+  // lists below `first_shared` are views of it, so no tree is held twice.
+  TokenStream joined;
+  std::size_t count = 0;
+  bool empty_tuples = false;
+  // prefixes[n - first_shared]: the argument list of arity n for the arities
   // `start..=end`, each built on the one before, so that every arity shares
-  // the tokens of the shorter ones. The first is flat: a chain below `start`
-  // would make the host copy trees for arities that are never emitted.
+  // the tokens of the shorter ones. The first is a view of `joined`: a chain
+  // below `start` would make the host copy trees for arities that are never emitted.
   Vec<const TokenStream*> prefixes;
   std::size_t first_shared = 0;
+
+  // The identifier tuple of index i < count.
+  TokenStream entry(std::size_t i) const;
+  // Entries 0..n joined by commas, for n <= count.
+  TokenStream head(Arity n) const;
 };
 
 // The prefix's text followed by the decimal index, lexed as one identifier.

@@ -103,6 +103,14 @@ class Vec {
   const T* begin() const { return data_; }
   const T* end() const { return data_ + size_; }
   void pop_back() { --size_; }
+  // A copy of `count` elements from `from`, sharing them.
+  Vec slice(std::size_t from, std::size_t count) const {
+    Vec out;
+    out.data_ = data_ + from;
+    out.size_ = count;
+    out.capacity_ = count;
+    return out;
+  }
   void clear() { size_ = 0; }
 
   // sizeof(T) is meant for pointer elements too, which clang-tidy takes for a mistake.

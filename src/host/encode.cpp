@@ -77,7 +77,10 @@ class Encoder {
 
   Encoded run(const TokenStream& output) {
     const TokenStream* root = resolve(&output);
-    if (define_all(root)) {
+    if (order_all(root) && reserve_exactly()) {
+      for (const TokenStream* stream : order_) {
+        if (!emit(*stream)) return out_;
+      }
       out_.root = ids_.find(root);
       mark_last_uses();
     }
@@ -90,8 +93,9 @@ class Encoder {
     std::size_t next;
   };
 
-  // Depth first without recursion: splice chains are as deep as `end`.
-  bool define_all(const TokenStream* root) {
+  // Depth first without recursion: splice chains are as deep as `end`. Each
+  // stream gets its id after the streams it refers to.
+  bool order_all(const TokenStream* root) {
     Vec<Frame> stack;
     if (!stack.push(*arena_, Frame{root, 0})) return false;
     while (!stack.empty()) {
@@ -111,7 +115,7 @@ class Encoder {
         if (!stack.push(*arena_, Frame{pending, 0})) return false;
         continue;
       }
-      if (!emit(*stream) || !ids_.insert(stream, out_.stream_count++)) return false;
+      if (!order_.push(*arena_, stream) || !ids_.insert(stream, out_.stream_count++)) return false;
       stack.pop_back();
     }
     return true;
@@ -119,9 +123,23 @@ class Encoder {
 
   std::uint64_t id_of(const TokenStream* stream) const { return ids_.find(resolve(stream)); }
 
+  // The answer is the largest thing a call holds: sized before it is written.
+  bool reserve_exactly() {
+    std::size_t items = 0;
+    std::size_t text = 0;
+    for (const TokenStream* stream : order_) {
+      items += stream->pieces.size() + 1;
+      for (const Piece& piece : stream->pieces) {
+        const TokenTree& tree = piece.tree;
+        if (piece.splice != nullptr) continue;
+        if (tree.kind == TreeKind::Ident) text += tree.name().size;
+        if (tree.kind == TreeKind::Literal && tree.literal == LiteralKind::String) text += tree.text.size;
+      }
+    }
+    return out_.items.reserve(*arena_, items) && out_.text.reserve(*arena_, text);
+  }
+
   bool emit(const TokenStream& stream) {
-    // No exact reserve here: growing by one stream at a time copies the items
-    // once per stream, quadratic in a call with as many streams as `end`.
     for (const Piece& piece : stream.pieces) {
       at_v1_output_item item{};
       if (piece.splice != nullptr) {
@@ -190,6 +208,7 @@ class Encoder {
 
   Arena* arena_;
   StreamIds ids_;
+  Vec<const TokenStream*> order_;
   Encoded out_;
 };
 

@@ -76,7 +76,7 @@ TEST(IdentTuples, ArgumentListsOfEachShape) {
     const AllTuples record = parse_record(arena, c.source);
     Result<IdentTupleList, Stop> list = build(arena, record, c.enumerated);
     ASSERT_TRUE(list.ok()) << list.error().message;
-    EXPECT_EQ(list.value().entries.size(), record.end);
+    EXPECT_EQ(list.value().count, record.end);
     Result<TokenStream, Stop> args = choose(arena, record, list.value(), c.n, c.enumerated);
     ASSERT_TRUE(args.ok()) << args.error().message;
     EXPECT_EQ(fixture::count_joint(args.value()), 0u);
@@ -90,17 +90,17 @@ TEST(IdentTuples, IndicesOfTwoDigitsKeepRawPrefixesRaw) {
   Result<IdentTupleList, Stop> plain = build_ident_tuples(arena, record);
   Result<IdentTupleList, Stop> enumerated = build_ident_tuples_enumerated(arena, record);
   ASSERT_TRUE(plain.ok() && enumerated.ok());
-  EXPECT_EQ(render_spans(*plain.value().entries[10]), "( r#fn10 , loop10 )");
-  EXPECT_EQ(render_spans(*enumerated.value().entries[10]), "( 10 , r#fn10 , loop10 )");
+  EXPECT_EQ(render_spans(plain.value().entry(10)), "( r#fn10 , loop10 )");
+  EXPECT_EQ(render_spans(enumerated.value().entry(10)), "( 10 , r#fn10 , loop10 )");
 
-  const std::vector<TokenTree> inner = group_content(*plain.value().entries[10]);
+  const std::vector<TokenTree> inner = group_content(plain.value().entry(10));
   ASSERT_EQ(inner.size(), 3u);
   ASSERT_EQ(inner[0].kind, TreeKind::Ident);
   EXPECT_TRUE(inner[0].raw());
   EXPECT_EQ(inner[0].name(), "fn10");
   ASSERT_EQ(inner[2].kind, TreeKind::Ident);
   EXPECT_FALSE(inner[2].raw());
-  const std::vector<TokenTree> numbered = group_content(*enumerated.value().entries[10]);
+  const std::vector<TokenTree> numbered = group_content(enumerated.value().entry(10));
   ASSERT_FALSE(numbered.empty());
   ASSERT_EQ(numbered[0].kind, TreeKind::Literal);
   EXPECT_EQ(numbered[0].literal, LiteralKind::Integer);
@@ -114,12 +114,12 @@ TEST(IdentTuples, EveryArityRendersAsTheFirstEntries) {
       const AllTuples record = parse_record(arena, source);
       Result<IdentTupleList, Stop> list = build(arena, record, enumerated);
       ASSERT_TRUE(list.ok());
-      ASSERT_EQ(list.value().entries.size(), record.end);
+      ASSERT_EQ(list.value().count, record.end);
       TokenStream expected;
       for (Arity n = 0; n <= record.end; ++n) {
         if (n > 0) {
           if (n > 1) expected.push(arena, make_punct(','));
-          for (const TokenTree& tree : trees(*list.value().entries[n - 1])) {
+          for (const TokenTree& tree : trees(list.value().entry(n - 1))) {
             expected.push(arena, tree);
           }
         }
