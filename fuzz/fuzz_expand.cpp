@@ -741,6 +741,7 @@ class Answer {
 // The checks.
 
 constexpr std::uint64_t MAX_EXPANSION_TOKENS = std::uint64_t{1} << 24;
+constexpr std::uint64_t MAX_IDENT_BYTES = std::uint64_t{1} << 27;
 // Trees the harness decodes per input; past it only the invocation heads are checked.
 constexpr std::uint64_t CHECK_BUDGET = std::uint64_t{1} << 16;
 const char* const CONDITION = "any(docsrs,docsrs_dep)";
@@ -967,6 +968,21 @@ void expansion_bounds(const Expected& record, std::uint32_t kind, u128* low, u12
   *high = total > max - slack ? max : total + slack;
 }
 
+// The bytes of the identifiers formed for indices below `end`, saturating at 2^128 - 1.
+u128 ident_bytes(const Expected& record) {
+  const u128 max = ~u128{0};
+  u128 digits = 0;
+  for (u128 low = 0, high = 10, width = 1; low < record.end; low = high, high *= 10, ++width) {
+    digits += ((record.end < high ? record.end : high) - low) * width;
+  }
+  u128 total = digits * record.prefixes.size();
+  for (const Tree* prefix : record.prefixes) {
+    const u128 bytes = prefix->text.size() * record.end;
+    total = total > max - bytes ? max : total + bytes;
+  }
+  return total;
+}
+
 // The largest single allocation of the call being watched.
 bool watching = false;
 std::size_t largest_allocation = 0;
@@ -974,6 +990,9 @@ std::size_t largest_allocation = 0;
 void on_malloc(const volatile void*, std::size_t size) {
   if (watching && size > largest_allocation) largest_allocation = size;
 }
+
+// The hooks are installed only in pairs.
+void on_free(const volatile void*) {}
 
 std::string serialize(const at_v1_output& out) {
   std::string bytes(out.stop == nullptr ? "" : std::string(out.stop, out.stop_len));
@@ -988,7 +1007,9 @@ std::string serialize(const at_v1_output& out) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  __sanitizer_install_malloc_and_free_hooks(on_malloc, nullptr);
+  if (__sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) == 0) {
+    fail("__sanitizer_install_malloc_and_free_hooks", "the allocation bound cannot be watched");
+  }
   return 0;
 }
 
@@ -1026,8 +1047,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CHECK(stop.empty(), input + ": stop: " + stop);
   const Answer answer(first, flat.records.size(), true);
   const Expected expected = read_reference(top);
-  // No answer that refuses the input allocates beyond what the input itself needs.
-  const std::size_t bound = 4096 + 64 * flat.records.size() + flat.text.size();
+  // No answer that refuses the input allocates beyond what the input itself
+  // needs, and the arena's first chunk with its header.
+  const std::size_t bound = 8192 + 64 * flat.records.size() + flat.text.size();
   if (expected.outcome != Outcome::Expansion) {
     check_error(answer, expected, input);
     CHECK(largest <= bound, input + ": an allocation of " + std::to_string(largest));
@@ -1040,10 +1062,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool short_root = answer.trees(answer.root(), root, budget);
     const bool refused = short_root && root.size() == 4 && root[0].item->kind == AT_OUT_IDENT &&
                          answer.text(*root[0].item) == "compile_error";
-    if (low > MAX_EXPANSION_TOKENS) CHECK(refused, input + ": an expansion beyond the limit");
+    const bool too_many_bytes = ident_bytes(expected) > MAX_IDENT_BYTES;
+    if (low > MAX_EXPANSION_TOKENS || too_many_bytes) CHECK(refused, input + ": an expansion beyond the limit");
     if (refused) {
       // Refused only near the limit, at the `end` literal, without building for it.
-      CHECK(high > MAX_EXPANSION_TOKENS / 4, input + ": refused a small expansion");
+      CHECK(high > MAX_EXPANSION_TOKENS / 4 || too_many_bytes, input + ": refused a small expansion");
       Expected too_large = expected;
       too_large.span = expected.end_literal->span;
       check_error(answer, too_large, input);

@@ -22,8 +22,12 @@ mapfile -t sources < <(find src -name '*.cpp' | sort)
 # Without exceptions and RTTI, as build.rs compiles the core.
 common=(-std=c++17 -g -fno-omit-frame-pointer -fno-exceptions -fno-rtti -Isrc -Wall -Wextra -Werror)
 echo "fuzz: building $build/fuzz_expand with $cxx"
-"$cxx" "${common[@]}" -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  fuzz/fuzz_expand.cpp "${sources[@]}" -o "$build/fuzz_expand"
+sanitizers=(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
+# The harness's own comparisons are not traced: its checks would cost more than the core.
+"$cxx" "${common[@]}" -O1 "${sanitizers[@]}" -fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp \
+  -c fuzz/fuzz_expand.cpp -o "$build/fuzz_expand.o"
+"$cxx" "${common[@]}" -O1 "${sanitizers[@]}" -fsanitize=fuzzer \
+  "$build/fuzz_expand.o" "${sources[@]}" -o "$build/fuzz_expand"
 
 log="$build/fuzz.log"
 echo "fuzz: running for ${seconds}s (log: $log)"

@@ -39,6 +39,15 @@ Result<TokenTree, Stop> lex_ident(Arena& arena, Str text) {
   return make_ident(Str(text.data, length));
 }
 
+// The prefix's text followed by the decimal index.
+Str index_text(Arena& arena, const TokenTree& prefix, std::size_t index) {
+  std::size_t digits = 1;
+  for (std::size_t rest = index; rest >= 10; rest /= 10) ++digits;
+  Text text(arena, prefix.text.size + digits);
+  text << prefix.text << Decimal{index};
+  return text.str();
+}
+
 // `identifiers` joined by commas, appended to `out`.
 void push_joined(Arena& arena, TokenStream& out, const Vec<TokenTree>& identifiers) {
   for (std::size_t i = 0; i < identifiers.size(); ++i) {
@@ -85,16 +94,28 @@ Result<IdentTupleList, Stop> build_list(Arena& arena, const AllTuples& record, b
   list.empty_tuples = !enumerated && record.idents.empty();
   const std::size_t trees = list.count == 0 ? 0 : list.empty_tuples ? list.count - 1 : 2 * list.count - 1;
   if (!list.joined.pieces.reserve(arena, trees)) return out_of_memory();
+  const std::size_t k = record.idents.size();
   Vec<TokenTree> formed;
-  if (!formed.reserve(arena, record.idents.size())) return out_of_memory();
+  Vec<TokenTree> first;
+  if (!formed.reserve(arena, k) || !first.reserve(arena, k)) return out_of_memory();
   for (std::size_t i = 0; i < record.end; ++i) {
     if (i > 0) list.joined.push(arena, make_punct(','));
     if (list.empty_tuples) continue;
     formed.clear();
-    for (const TokenTree& prefix : record.idents) {
-      const Result<TokenTree, Stop> ident = form_ident(arena, prefix, i);
-      if (!ident.ok()) return ident.error();
-      formed.push(arena, ident.value());
+    for (std::size_t j = 0; j < k; ++j) {
+      const TokenTree& prefix = record.idents[j];
+      if (i == 0) {
+        const Result<TokenTree, Stop> ident = form_ident(arena, prefix, i);
+        if (!ident.ok()) return ident.error();
+        first.push(arena, ident.value());
+        formed.push(arena, ident.value());
+      } else if (first[j].text.size == prefix.text.size + 1) {
+        // Digits only continue an identifier: lexed once, at index 0.
+        formed.push(arena, make_ident(index_text(arena, prefix, i)));
+      } else {
+        // The text lexed to an identifier short of the digits, the same for every index.
+        formed.push(arena, first[j]);
+      }
     }
     list.joined.push(arena, tuple_tree(arena, formed, enumerated, i));
   }
@@ -139,11 +160,7 @@ TokenStream IdentTupleList::head(Arity n) const {
 }
 
 Result<TokenTree, Stop> form_ident(Arena& arena, const TokenTree& prefix, std::size_t index) {
-  std::size_t digits = 1;
-  for (std::size_t rest = index; rest >= 10; rest /= 10) ++digits;
-  Text text(arena, prefix.text.size + digits);
-  text << prefix.text << Decimal{index};
-  return lex_ident(arena, text.str());
+  return lex_ident(arena, index_text(arena, prefix, index));
 }
 
 TokenStream to_ident_tuple(Arena& arena, const Vec<TokenTree>& identifiers, std::size_t count) {
