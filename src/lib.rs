@@ -89,6 +89,7 @@
 //! | ``` `end` should be in the range of 0..usize::MAX ``` | `END` is above `usize::MAX` |
 //! | ``` `start` should <= `end` ``` | `END` is less than `START` (reported at `END`) |
 //! | ``` `end` is too large: the expansion would hold more than 16777216 tokens ``` | the size limit below (reported at `END`) |
+//! | ``` `end` is too large: the expansion would hold more than 134217728 bytes of identifiers ``` | the size limit on formed identifiers below (reported at `END`) |
 //!
 //! Checks run in this order and only the first failure is reported. The line
 //! and column in the "Parser failed" messages need Rust 1.88 or later; older
@@ -104,6 +105,13 @@
 //! the error. In practice this allows `END` up to about 4 000 with one prefix
 //! and `START` 0, and about 2 500 with two prefixes or with
 //! [`all_tuples_enumerated!`].
+//!
+//! The identifiers that the expansion forms (`P0`, `p1`, …) may also hold at
+//! most 134 217 728 (2²⁷) bytes: each prefix's length plus the digits of the
+//! index, for every prefix and every index below `END`. This bounds the
+//! compiler's memory where the prefixes are long: one prefix of 10 000
+//! characters allows `END` up to 13 416, one of 1 000 up to 133 527. Within
+//! both limits an invocation peaks below 1.5 GB in the compiler.
 //!
 //! # Fake-variadic documentation
 //!

@@ -1,5 +1,6 @@
 #include "drivers.hpp"
 
+#include "host/encode.hpp"
 #include "support.hpp"
 
 namespace all_tuples {
@@ -200,6 +201,90 @@ TEST(CountExpansionTokens, RejectsAHugeEndBeforeBuildingAnything) {
           "`end` is too large: the expansion would hold more than 16777216 tokens"));
       EXPECT_LT(arena.allocated(), 4096u);
       EXPECT_FALSE(arena.failed());
+    }
+  }
+}
+
+TEST(CountIdentBytes, CountsEachPrefixOncePerIndexWithItsDigits) {
+  const std::string long_prefix(1000, 'P');
+  struct Case {
+    std::string source;
+    std::uint64_t bytes;
+  } cases[] = {
+      {"m, 0, 0, T", 0},
+      {"m, 0, 1000,", 0},
+      {"m, 0, 10, T", 10 + 10},
+      // Indices 0..=10: eleven of each prefix, one of them with two digits.
+      {"m, 0, 11, Ab, c", 3 * 11 + 2 * 12},
+      // The raw marker is part of the text: `r#fn100`.
+      {"m, 0, 101, r#fn", 4 * 101 + 10 + 90 * 2 + 3},
+      // One arity far from zero forms every index below it.
+      {"m, 100, 100, T", 100 + 10 + 90 * 2},
+      {"m, 0, 18446744073709551615, T", UINT64_MAX},
+      // The last `end` below the limit, and the first above it.
+      {"m, 133527, 133527, " + long_prefix, 134217052},
+      {"m, 133528, 133528, " + long_prefix, 134218058},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source.substr(0, 40));
+    Arena arena;
+    EXPECT_EQ(count_ident_bytes(parse_record(arena, c.source)), c.bytes);
+  }
+  EXPECT_LE(134217052u, MAX_IDENT_BYTES);
+  EXPECT_GT(134218058u, MAX_IDENT_BYTES);
+}
+
+TEST(CountIdentBytes, RejectsLongPrefixesAtEndBeforeFormingAny) {
+  const std::string prefix(10000, 'T');
+  const std::string sources[] = {
+      "m, 100000, 100000, " + prefix,
+      "m, 133528, 133528, " + std::string(1000, 'P'),
+      "#[doc(fake_variadic)] m, 14000, 14000, " + prefix + ", p",
+  };
+  for (const Macro& macro : MACROS) {
+    for (const std::string& text : sources) {
+      SCOPED_TRACE(std::string(macro.name) + "!(" + text.substr(0, 40) + ")");
+      Arena records;
+      const AllTuples record = parse_record(records, text);
+      EXPECT_LE(count_expansion_tokens(record, macro.kind), MAX_EXPANSION_TOKENS);
+      EXPECT_GT(count_ident_bytes(record), MAX_IDENT_BYTES);
+
+      Arena arena;
+      const Source source(text);
+      Result<TokenStream, Stop> out = macro.driver(arena, source.input());
+      ASSERT_TRUE(out.ok()) << out.error().message;
+      EXPECT_TRUE(fixture::is_error_stream(
+          out.value(), record.end_span,
+          "`end` is too large: the expansion would hold more than 134217728 bytes of identifiers"));
+      // The reading and the error, nothing of the identifiers.
+      EXPECT_LT(arena.allocated(), 4096u + 2 * text.size());
+      EXPECT_FALSE(arena.failed());
+    }
+  }
+}
+
+// The heaviest shapes the limits admit, scaled down: one long arity without
+// prefixes or with one, and a full range. Every tree is held once while
+// expanding, and the answer is sized before it is written.
+TEST(Expand, HoldsEachTreeOnceAndSizesTheAnswerExactly) {
+  for (const Macro& macro : MACROS) {
+    for (const char* text : {"m, 20000, 20000,", "m, 20000, 20000, T", "m, 0, 200, T", "m, 3000, 3000, P, p"}) {
+      SCOPED_TRACE(std::string(macro.name) + "!(" + text + ")");
+      Arena arena;
+      const Source source(text);
+      const std::uint64_t tokens = count_expansion_tokens(parse_record(arena, text), macro.kind);
+      const std::size_t before = arena.allocated();
+      Result<TokenStream, Stop> out = macro.driver(arena, source.input());
+      ASSERT_TRUE(out.ok());
+      const std::size_t expanded = arena.allocated() - before;
+      EXPECT_LE(expanded, tokens * sizeof(Piece) * 3 / 4);
+
+      const Encoded encoded = encode(arena, out.value());
+      ASSERT_FALSE(arena.failed());
+      const std::size_t answer =
+          encoded.items.size() * sizeof(at_v1_output_item) + encoded.text.size();
+      // The answer once, and the stream ids and their order beside it.
+      EXPECT_LE(arena.allocated() - before - expanded, 2 * answer + 4096);
     }
   }
 }
