@@ -31,7 +31,7 @@ AllTuples record(bool fake_variadic, Arity start, Arity end) {
 TEST(DocumentationSentence, StatesTheRange) {
   struct Case {
     Arity start, end;
-    const char* sentence;
+    std::string sentence;
   } cases[] = {
       {1, 15, "This trait is implemented for tuples down to 1 up to 15 items long."},
       {0, 15, "This trait is implemented for tuples up to 15 items long."},
@@ -40,11 +40,12 @@ TEST(DocumentationSentence, StatesTheRange) {
       {0, 1, "This trait is implemented for tuples up to 1 item long."},
       {16, 20, "This trait is implemented for tuples down to 16 up to 20 items long."},
       {0, 0, "This trait is implemented for tuple exactly 0 item long."},
-      {0, SIZE_MAX, "This trait is implemented for tuples up to 18446744073709551615 items long."},
+      {0, SIZE_MAX,
+       "This trait is implemented for tuples up to " + fixture::word_max() + " items long."},
   };
   for (const Case& c : cases) {
     Arena arena;
-    EXPECT_EQ(documentation_sentence(arena, c.start, c.end), c.sentence)
+    EXPECT_EQ(str(documentation_sentence(arena, c.start, c.end)), c.sentence)
         << c.start << ".." << c.end;
   }
 }

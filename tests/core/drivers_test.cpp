@@ -168,16 +168,18 @@ TEST(CountExpansionTokens, AdmitsEnd1024WithFourPrefixes) {
 }
 
 TEST(CountExpansionTokens, RejectsAHugeEndBeforeBuildingAnything) {
+  const std::string word_max = fixture::word_max();
+  const std::string below_max = std::to_string(SIZE_MAX - 1);
   struct Case {
-    const char* source;
-    bool overflows;  // the count does not even fit 64 bits: it saturates
+    std::string source;
+    bool overflows;  // with 64-bit words the count does not even fit: it saturates
   } cases[] = {
-      {"m, 1, 18446744073709551615, T", true},
-      {"m, 0, 18446744073709551615,", true},
-      {"m, 18446744073709551615, 18446744073709551615, T", true},
-      {"#[doc(fake_variadic)] m, 18446744073709551614, 18446744073709551615, T", true},
+      {"m, 1, " + word_max + ", T", true},
+      {"m, 0, " + word_max + ",", true},
+      {"m, " + word_max + ", " + word_max + ", T", true},
+      {"#[doc(fake_variadic)] m, " + below_max + ", " + word_max + ", T", true},
       {"m, 0, 1048576, T", false},
-      {"m, 1099511627776, 1099511627776,", false},
+      {"m, 4294967295, 4294967295,", false},
       // One arity within the limit, whose identifier tuple list is not.
       {"m, 16000000, 16000000,", false},
   };
@@ -187,7 +189,9 @@ TEST(CountExpansionTokens, RejectsAHugeEndBeforeBuildingAnything) {
       Arena records;
       const AllTuples record = parse_record(records, c.source);
       const std::uint64_t bound = count_expansion_tokens(record, macro.kind);
-      EXPECT_EQ(bound == UINT64_MAX, c.overflows);
+      if (SIZE_MAX == UINT64_MAX) {
+        EXPECT_EQ(bound == UINT64_MAX, c.overflows);
+      }
       EXPECT_GT(bound, MAX_EXPANSION_TOKENS);
 
       // The call's own arena: all it hands out is the reading and the error.

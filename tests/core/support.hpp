@@ -50,6 +50,11 @@ class Source {
 // A `Str` as a string.
 std::string str(Str text);
 
+// The largest arity and the number above it, in decimal: arities are machine
+// words, of 32 or 64 bits as the target has them.
+std::string word_max();
+std::string word_over();
+
 // The record that `source` reads into, its identifiers copied into `arena`;
 // a test failure when it does not read.
 AllTuples parse_record(Arena& arena, std::string_view source);
