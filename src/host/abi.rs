@@ -75,8 +75,10 @@ pub struct Output {
 
 const _: [(); 64] = [(); std::mem::size_of::<InputToken>()];
 const _: [(); 32] = [(); std::mem::size_of::<OutputItem>()];
-#[cfg(target_pointer_width = "64")]
-const _: [(); 72] = [(); std::mem::size_of::<Output>()];
+// As entry.cpp pins it for either pointer width.
+const _: [(); OUTPUT_SIZE] = [(); std::mem::size_of::<Output>()];
+const OUTPUT_SIZE: usize =
+    if std::mem::size_of::<usize>() == 8 || std::mem::align_of::<u64>() == 8 { 72 } else { 56 };
 
 extern "C" {
     pub fn at_v1_expand(

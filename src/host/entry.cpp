@@ -15,8 +15,12 @@ static_assert(offsetof(at_v1_input_token, raw) == 63, "input record layout");
 static_assert(sizeof(at_v1_output_item) == 32, "output item layout");
 static_assert(offsetof(at_v1_output_item, span) == 24, "output item layout");
 static_assert(offsetof(at_v1_output_item, ch) == 31, "output item layout");
-// The answer holds pointers: pinned where they are 64 bits wide.
-static_assert(sizeof(void*) != 8 || sizeof(at_v1_output) == 72, "output layout");
+// The answer holds pointers: 72 bytes with 64-bit pointers, and with 32-bit
+// ones beside 8-aligned 64-bit integers (Windows, ARM); 56 where those
+// integers align to 4 (x86 Linux).
+static_assert(sizeof(at_v1_output) ==
+                  (sizeof(void*) == 8 || alignof(uint64_t) == 8 ? 72 : 56),
+              "output layout");
 
 namespace {
 
