@@ -6,13 +6,7 @@
 namespace all_tuples {
 namespace {
 
-using expected::conditional_doc;
-using expected::CONDITIONAL_MARKER;
-using expected::doc;
-using expected::GATE;
-using expected::HIDDEN;
-using expected::MARKER;
-using expected::sentence;
+using namespace expected;
 using fixture::parse_record;
 using fixture::render;
 using fixture::render_spans;
