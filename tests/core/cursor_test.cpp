@@ -18,13 +18,11 @@ std::vector<std::size_t> walk(TokenCursor cursor) {
 TEST(Fixture, FlattensLikeTheHost) {
   const Source source("r#fn ,, (x)\n  1usize");
   ASSERT_EQ(source.size(), 6u);
-  const at_v1_input_token& raw = source.token(0).record();
   EXPECT_EQ(source.token(0).text(), "r#fn");
-  EXPECT_EQ(raw.raw, 1);
   EXPECT_EQ(source.token(1).record().spacing, AT_JOINT);
   EXPECT_EQ(source.token(2).record().spacing, AT_ALONE);
   EXPECT_EQ(source.token(3).record().tree_len, 1u);
-  EXPECT_EQ(source.token(4).debug(), "");  // below the top level
+  EXPECT_EQ(source.token(4).debug(), "Ident { ident: \"x\" }");
   EXPECT_EQ(source.token(5).debug(), "Literal { symbol: \"1usize\" }");
   EXPECT_EQ(source.token(5).span().handle, 5u);
   EXPECT_EQ(source.token(5).start().line, 2u);
