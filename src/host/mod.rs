@@ -7,6 +7,7 @@ use proc_macro::{
     token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree,
 };
 use std::cell::RefCell;
+use std::fmt::Write;
 use std::os::raw::{c_char, c_void};
 use std::panic::{self, AssertUnwindSafe};
 use std::slice;
@@ -100,10 +101,12 @@ impl Flat {
             ..abi::InputToken::default()
         };
         self.spans.push(span);
-        let text = match tree {
+        let start = self.text.len();
+        // Written in place: a string per token costs the compiler's time on long inputs.
+        match tree {
             TokenTree::Ident(ident) => {
                 record.kind = abi::IDENT;
-                ident.to_string()
+                let _ = write!(self.text, "{}", ident);
             }
             TokenTree::Punct(punct) => {
                 record.kind = abi::PUNCT;
@@ -111,11 +114,11 @@ impl Flat {
                     Spacing::Alone => abi::ALONE,
                     Spacing::Joint => abi::JOINT,
                 };
-                punct.as_char().to_string()
+                self.text.push(punct.as_char());
             }
             TokenTree::Literal(literal) => {
                 record.kind = abi::LITERAL;
-                literal.to_string()
+                let _ = write!(self.text, "{}", literal);
             }
             TokenTree::Group(group) => {
                 record.kind = abi::GROUP;
@@ -125,12 +128,10 @@ impl Flat {
                     Delimiter::Bracket => abi::BRACKET,
                     Delimiter::None => abi::NO_DELIMITER,
                 };
-                String::new()
             }
-        };
-        record.text_offset = self.text.len() as u64;
-        record.text_len = text.len() as u64;
-        self.text.push_str(&text);
+        }
+        record.text_offset = start as u64;
+        record.text_len = (self.text.len() - start) as u64;
         self.tokens.push(record);
         self.tokens.len() - 1
     }

@@ -9,14 +9,14 @@ Str InputToken::text() const {
 }
 
 Str InputToken::debug() const {
-  const char* text = nullptr;
+  const char* data = nullptr;
   std::uint64_t len = 0;
   const at_v2_host& host = *input->host;
-  if (host.debug(host.context, index, &text, &len) == 0 || (text == nullptr && len != 0)) {
+  if (host.debug(host.context, index, &data, &len) == 0 || (data == nullptr && len != 0)) {
     input->host_failed = true;
     return Str();
   }
-  return Str(text == nullptr ? "" : text, static_cast<std::size_t>(len));
+  return Str(data == nullptr ? "" : data, static_cast<std::size_t>(len));
 }
 
 LineColumn InputToken::start() const {

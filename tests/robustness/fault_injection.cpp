@@ -198,7 +198,7 @@ TEST(SizeGuard, AHugeEndIsRefusedAllocatingOnlyInProportionToTheInput) {
           const std::string source = huge_end(attribute, start, prefixes);
           SCOPED_TRACE(source.substr(0, 64) + " as macro " + std::to_string(kind));
           const FlatInput input = lex(source);
-          const std::size_t records = input.tokens.size();
+          const std::size_t records = input.records.size();
           arm(UINT64_MAX);
           const at_v2_output out = input.expand(kind);
           disarm();
@@ -208,7 +208,7 @@ TEST(SizeGuard, AHugeEndIsRefusedAllocatingOnlyInProportionToTheInput) {
 
           // The error stream sits at the `end` literal, its message says why.
           std::uint32_t end_span = 0;
-          for (const at_v2_input_token& token : input.tokens) {
+          for (const at_v2_input_token& token : input.records) {
             if (token.kind == AT_LITERAL) end_span = token.span;
           }
           ASSERT_EQ(flat::stop_of(out), "");
