@@ -10,24 +10,24 @@
 #include <thread>
 #include <vector>
 
-#include "flat_input.hpp"
+#include "../support/flat.hpp"
 
 namespace {
 
-using robustness::FlatInput;
-using robustness::flat_input;
+using flat::FlatInput;
+using flat::lex;
 
 constexpr int THREADS = 8;
 constexpr int ROUNDS = 20;
 
 // An answer as bytes, to compare answers across threads.
-std::string serialize(const at_v1_output& out) {
-  std::string bytes = robustness::stop_of(out);
+std::string serialize(const at_v2_output& out) {
+  std::string bytes = flat::stop_of(out);
   if (out.item_count != 0) {
-    bytes.append(reinterpret_cast<const char*>(out.items), out.item_count * sizeof(at_v1_output_item));
+    bytes.append(reinterpret_cast<const char*>(out.items), out.item_count * sizeof(at_v2_output_item));
   }
   if (out.text_len != 0) bytes.append(out.text, out.text_len);
-  return bytes + std::to_string(out.root) + "/" + std::to_string(out.stream_count);
+  return bytes + std::to_string(out.root);
 }
 
 // Runs `work` on every thread, all released at the same moment.
@@ -51,20 +51,20 @@ void run_together(Work work) {
 TEST(Concurrency, FirstCallsOnManyThreadsGiveTheAnswersOfSerialCalls) {
   // Each reaches the matchers: the attribute, its near misses, and none.
   const std::vector<FlatInput> inputs = {
-      flat_input("#[doc(fake_variadic)] m, 1, 3, P, p"),
-      flat_input("#[doc(fake_variadics)] m, 1, 3, P"),
-      flat_input("#[Doc(fake_variadic)] m, 1, 3, P"),
-      flat_input("#[doc(fake_variadic)] m, 2, 4, T"),
-      flat_input("m, 0, 2, T"),
+      lex("#[doc(fake_variadic)] m, 1, 3, P, p"),
+      lex("#[doc(fake_variadics)] m, 1, 3, P"),
+      lex("#[Doc(fake_variadic)] m, 1, 3, P"),
+      lex("#[doc(fake_variadic)] m, 2, 4, T"),
+      lex("m, 0, 2, T"),
   };
   // Every input through every macro, ROUNDS times, each answer appended to `into`.
   const auto expand_all = [&](std::vector<std::string>& into) {
     for (int round = 0; round < ROUNDS; ++round) {
       for (const FlatInput& input : inputs) {
         for (std::uint32_t kind : {AT_ALL_TUPLES, AT_ALL_TUPLES_ENUMERATED, AT_ALL_TUPLES_WITH_SIZE}) {
-          const at_v1_output out = input.expand(kind);
+          const at_v2_output out = input.expand(kind);
           into.push_back(serialize(out));
-          at_v1_free(out.owner);
+          at_v2_free(out.owner);
         }
       }
     }
