@@ -7,6 +7,7 @@
 
 #include "generation/attrs.hpp"
 #include "generation/ident_tuples.hpp"
+#include "support/stop.hpp"
 
 namespace all_tuples {
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "reading/record.hpp"
+#include "support/stop.hpp"
 
 namespace all_tuples {
 

@@ -203,27 +203,4 @@ class Encoder {
 
 Encoded encode(Arena& arena, const TokenStream& output) { return Encoder(arena).run(output); }
 
-bool validate(Arena& arena, const Input& input) {
-  if (input.count != 0 && input.tokens == nullptr) return false;
-  const std::uint64_t text = input.text.size;
-  // Where each open group ends, innermost last.
-  Vec<std::uint64_t> ends;
-  for (std::uint64_t i = 0; i < input.count; ++i) {
-    const at_v2_input_token& token = input.tokens[i];
-    while (!ends.empty() && ends.back() <= i) ends.pop_back();
-    const std::uint64_t limit = ends.empty() ? input.count : ends.back();
-    if (token.text_offset > text || token.text_len > text - token.text_offset) return false;
-    if (token.kind > AT_GROUP || token.spacing > AT_JOINT || token.delimiter > AT_NO_DELIMITER) {
-      return false;
-    }
-    if (token.kind != AT_GROUP) {
-      if (token.tree_len != 0) return false;
-      continue;
-    }
-    if (token.tree_len > limit - i - 1) return false;
-    if (!ends.push(arena, i + 1 + token.tree_len)) return false;
-  }
-  return true;
-}
-
 }  // namespace all_tuples

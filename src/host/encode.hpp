@@ -21,9 +21,6 @@ struct Encoded {
 // Incomplete when the arena is exhausted.
 Encoded encode(Arena& arena, const TokenStream& output);
 
-// Checks that the host's records describe a well-formed input.
-bool validate(Arena& arena, const Input& input);
-
 }  // namespace all_tuples
 
 #endif  // ALL_TUPLES_HOST_ENCODE_HPP
