@@ -63,8 +63,9 @@ impl Builder for Text {
     }
 }
 
-fn item(kind: u8, value: u64, flag: u8) -> OutputItem {
-    OutputItem { value, text_offset: 0, text_len: 0, span: abi::CALL_SITE, kind, flag, take: 0, ch: 0 }
+/// An item whose word union holds `word` and whose byte union holds `byte`.
+fn item(kind: u8, word: u64, byte: u8) -> OutputItem {
+    OutputItem { word, text_offset: 0, text_len: 0, span: abi::CALL_SITE, kind, byte, last_use: 0, ch: 0 }
 }
 
 fn text(kind: u8, offset: u64, len: u64) -> OutputItem {
@@ -77,12 +78,12 @@ fn spanned(mut item: OutputItem, span: u32) -> OutputItem {
 }
 
 fn taken(mut item: OutputItem) -> OutputItem {
-    item.take = 1;
+    item.last_use = 1;
     item
 }
 
-fn punct(ch: u8, flag: u8) -> OutputItem {
-    OutputItem { ch, ..item(abi::OUT_PUNCT, 0, flag) }
+fn punct(ch: u8, spacing: u8) -> OutputItem {
+    OutputItem { ch, ..item(abi::OUT_PUNCT, 0, spacing) }
 }
 
 fn end() -> OutputItem {
@@ -104,7 +105,7 @@ fn well_formed_answers_rebuild() {
             vec![
                 spanned(text(abi::OUT_IDENT, 0, 1), 3),
                 text(abi::OUT_IDENT, 1, 2),
-                OutputItem { flag: 1, ..text(abi::OUT_IDENT, 1, 2) },
+                OutputItem { byte: 1, ..text(abi::OUT_IDENT, 1, 2) },
                 spanned(item(abi::OUT_INPUT_IDENT, 0, 0), 7),
                 punct(b',', abi::JOINT),
                 punct(b';', abi::ALONE),

@@ -42,10 +42,10 @@ struct LineColumn {
 
 // The input of one call as the host flattened it; it outlives the call.
 struct Input {
-  const at_v2_input_token* tokens = nullptr;
+  const at_v3_input_record* tokens = nullptr;
   std::size_t count = 0;
   Str text;
-  const at_v2_host* host = nullptr;  // asked for positions and debug texts, never null
+  const at_v3_host* host = nullptr;  // asked for positions and debug texts, never null
   mutable bool host_failed = false;  // a callback could not answer: the call stops
 };
 
@@ -55,7 +55,7 @@ struct InputToken {
   std::size_t index = 0;
 
   explicit operator bool() const { return input != nullptr; }
-  const at_v2_input_token& record() const { return input->tokens[index]; }
+  const at_v3_input_record& record() const { return input->tokens[index]; }
   std::uint8_t kind() const { return record().kind; }
   Str text() const;
   // Asked of the host: only for a token that a message shows.
