@@ -20,7 +20,7 @@ extern "C" {
 #define AT_NOEXCEPT
 #endif
 
-/* Which of the three macros is expanding. */
+/* Which macro is expanding: the row of the core's table of macros (drivers.cpp). */
 enum { AT_ALL_TUPLES = 0, AT_ALL_TUPLES_ENUMERATED = 1, AT_ALL_TUPLES_WITH_SIZE = 2 };
 
 /* Kinds of input records. */

@@ -2,6 +2,7 @@
 
 use std::os::raw::{c_char, c_void};
 
+/// The macros, as the core's table of them is indexed.
 pub const ALL_TUPLES: u32 = 0;
 pub const ALL_TUPLES_ENUMERATED: u32 = 1;
 pub const ALL_TUPLES_WITH_SIZE: u32 = 2;

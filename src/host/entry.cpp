@@ -37,12 +37,12 @@ at_v3_output stop_output(Str message, void* owner) {
 }
 
 // The answer's memory is all in `arena`, which the host frees with it.
-at_v3_output answer(Arena& arena, uint32_t macro_kind, const Input& input) {
+at_v3_output answer(Arena& arena, const Macro& macro, const Input& input) {
   if (!validate(arena, input)) {
     if (arena.failed()) return stop_output(out_of_memory().message, &arena);
     return stop_output("all-tuples: the host passed malformed tokens", &arena);
   }
-  const Result<TokenStream, Stop> result = expand(arena, static_cast<MacroKind>(macro_kind), input);
+  const Result<TokenStream, Stop> result = macro.driver(arena, input);
   // Whatever the logic made of a refused allocation, the call ran out of memory.
   if (arena.failed()) return stop_output(out_of_memory().message, &arena);
   if (input.host_failed) return stop_output("all-tuples: the host could not describe a token", &arena);
@@ -66,7 +66,8 @@ at_v3_output answer(Arena& arena, uint32_t macro_kind, const Input& input) {
 extern "C" at_v3_output at_v3_expand(uint32_t macro_kind, const at_v3_input_record* tokens,
                                      uint64_t token_count, const char* text,
                                      uint64_t text_len, const at_v3_host* host) noexcept {
-  if (macro_kind > AT_ALL_TUPLES_WITH_SIZE || (text == nullptr && text_len != 0)) {
+  const Macro* macro = find_macro(macro_kind);
+  if (macro == nullptr || (text == nullptr && text_len != 0)) {
     return stop_output("all-tuples: the host passed an unknown macro or no text", nullptr);
   }
   if (host == nullptr || host->start == nullptr || host->debug == nullptr) {
@@ -77,7 +78,7 @@ extern "C" at_v3_output at_v3_expand(uint32_t macro_kind, const at_v3_input_reco
   Arena* arena = new (memory) Arena();
   const Input input{tokens, static_cast<std::size_t>(token_count),
                     Str(text == nullptr ? "" : text, static_cast<std::size_t>(text_len)), host};
-  return answer(*arena, macro_kind, input);
+  return answer(*arena, *macro, input);
 }
 
 extern "C" void at_v3_free(void* owner) noexcept {

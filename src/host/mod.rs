@@ -1,7 +1,7 @@
 //! The host boundary: flattens the compiler's tokens for the C++ core, calls
 //! it once, and rebuilds its answer as the compiler's tokens.
 
-mod abi;
+pub mod abi;
 
 use proc_macro::{
     token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree,
@@ -12,18 +12,10 @@ use std::os::raw::{c_char, c_void};
 use std::panic::{self, AssertUnwindSafe};
 use std::slice;
 
-/// Which macro is expanding.
-#[derive(Clone, Copy)]
-#[allow(clippy::enum_variant_names)] // named after the three macros
-pub enum Macro {
-    AllTuples = abi::ALL_TUPLES as isize,
-    AllTuplesEnumerated = abi::ALL_TUPLES_ENUMERATED as isize,
-    AllTuplesWithSize = abi::ALL_TUPLES_WITH_SIZE as isize,
-}
-
-/// Expands one invocation. An internal stop of the core becomes a panic with
+/// Expands one invocation of the macro whose ABI constant is `kind`
+/// (`abi::ALL_TUPLES` ...). An internal stop of the core becomes a panic with
 /// its message, which the compiler reports at the invocation.
-pub fn expand(which: Macro, input: TokenStream) -> TokenStream {
+pub fn expand(kind: u32, input: TokenStream) -> TokenStream {
     let flat = Flat::new(input);
     let context = Context { trees: &flat.trees, rendered: RefCell::new(Vec::new()) };
     let host = abi::Host {
@@ -36,7 +28,7 @@ pub fn expand(which: Macro, input: TokenStream) -> TokenStream {
     // the call only and never unwinds.
     let output = unsafe {
         abi::at_v3_expand(
-            which as u32,
+            kind,
             flat.tokens.as_ptr(),
             flat.tokens.len() as u64,
             flat.text.as_ptr() as *const c_char,

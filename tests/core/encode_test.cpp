@@ -89,10 +89,9 @@ class Outputs {
   Outputs() {
     for (const char* source : {"m, 0, 4, P, p", "#[doc(fake_variadic)] m, 2, 5, r#fn, T",
                                "m, 0, 3,", "m, 5, 3, T"}) {
-      for (const MacroKind kind : {MacroKind::AllTuples, MacroKind::AllTuplesEnumerated,
-                                   MacroKind::AllTuplesWithSize}) {
+      for (std::size_t row = 0; row < MACRO_COUNT; ++row) {
         sources_.push_back(std::make_unique<Source>(source));
-        Result<TokenStream, Stop> out = expand(arena_, kind, sources_.back()->input());
+        Result<TokenStream, Stop> out = MACROS[row].driver(arena_, sources_.back()->input());
         EXPECT_TRUE(out.ok()) << out.error().message;
         if (out.ok()) streams_.push_back({source, out.value(), &sources_.back()->input(), 0});
       }
@@ -279,7 +278,7 @@ TEST(Encode, SharesNoArgumentListBelowStart) {
     SCOPED_TRACE(source);
     Arena arena;
     const Source input(source);
-    Result<TokenStream, Stop> output = all_tuples(arena, input.input());
+    Result<TokenStream, Stop> output = MACROS[AT_ALL_TUPLES].driver(arena, input.input());
     ASSERT_TRUE(output.ok());
     const Encoded encoded = encode(arena, output.value());
     ASSERT_EQ(decode(arena, encoded, &input.input()).error, "");
