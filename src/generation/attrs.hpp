@@ -18,7 +18,7 @@ TokenStream attrs(Arena& arena, const AllTuples& record, Arity n);
 // The most trees that `attrs` gives one invocation, a group counting as one
 // tree plus its content: arity 1 within the range carries two attributes of
 // `# [ cfg_attr ( any ( docsrs , docsrs_dep ) , doc ... ) ]`, 13 trees each.
-constexpr std::uint64_t MAX_ATTRS_TREES = 2 * 13;
+constexpr std::uint64_t MAX_ATTRS_TREES = std::uint64_t{2} * 13;
 
 }  // namespace all_tuples
 
