@@ -77,7 +77,7 @@ fn spanned(mut item: OutputItem, span: u32) -> OutputItem {
     item
 }
 
-fn taken(mut item: OutputItem) -> OutputItem {
+fn last_use(mut item: OutputItem) -> OutputItem {
     item.last_use = 1;
     item
 }
@@ -124,7 +124,7 @@ fn well_formed_answers_rebuild() {
                 end(),
                 spanned(item(abi::OUT_GROUP, 0, abi::BRACKET), 2),
                 punct(b',', abi::ALONE),
-                taken(item(abi::OUT_SPLICE, 0, 0)),
+                last_use(item(abi::OUT_SPLICE, 0, 0)),
                 end(),
             ],
             1,
@@ -139,7 +139,7 @@ fn well_formed_answers_rebuild() {
                 end(),
                 item(abi::OUT_SPLICE, 1, 0),
                 item(abi::OUT_GROUP, 1, abi::NO_DELIMITER),
-                taken(item(abi::OUT_SPLICE, 1, 0)),
+                last_use(item(abi::OUT_SPLICE, 1, 0)),
                 end(),
             ],
             2,
@@ -158,8 +158,8 @@ fn malformed_answers_are_errors() {
         ("no stream at all", vec![], 0),
         ("items after the last end only", vec![x()], 0),
         ("root beyond the streams", vec![end()], 1),
-        ("root taken by a splice", vec![x(), end(), taken(item(abi::OUT_SPLICE, 0, 0)), end()], 0),
-        ("a stream used after its take", vec![x(), end(), taken(item(abi::OUT_SPLICE, 0, 0)), item(abi::OUT_GROUP, 0, 0), end()], 1),
+        ("root moved by a splice", vec![x(), end(), last_use(item(abi::OUT_SPLICE, 0, 0)), end()], 0),
+        ("a stream used after its last use", vec![x(), end(), last_use(item(abi::OUT_SPLICE, 0, 0)), item(abi::OUT_GROUP, 0, 0), end()], 1),
         ("a group of a stream not yet defined", vec![item(abi::OUT_GROUP, 0, 0), end()], 0),
         ("a splice of itself", vec![item(abi::OUT_SPLICE, 0, 0), end()], 0),
         ("text beyond the buffer", vec![text(abi::OUT_IDENT, 4, 9), end()], 0),
