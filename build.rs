@@ -7,10 +7,12 @@ use std::process::{self, Child, Command, Stdio};
 /// Every C++ file of the core. They compile side by side: each is small and
 /// includes only the C library's headers, so the slowest file sets the time.
 const SOURCES: &[&str] = &[
-    "src/host/arena.cpp",
+    "src/support/arena.cpp",
+    "src/support/text.cpp",
     "src/host/tokens.cpp",
     "src/host/encode.cpp",
     "src/host/entry.cpp",
+    "src/reading/u128.cpp",
     "src/reading/cursor.cpp",
     "src/reading/grammar.cpp",
     "src/reading/record.cpp",
@@ -20,10 +22,15 @@ const SOURCES: &[&str] = &[
 ];
 
 const HEADERS: &[&str] = &[
+    "src/support/str.hpp",
+    "src/support/arena.hpp",
+    "src/support/text.hpp",
+    "src/support/result.hpp",
+    "src/support/stop.hpp",
     "src/host/abi.h",
-    "src/host/arena.hpp",
     "src/host/tokens.hpp",
     "src/host/encode.hpp",
+    "src/reading/u128.hpp",
     "src/reading/cursor.hpp",
     "src/reading/grammar.hpp",
     "src/reading/record.hpp",

@@ -24,10 +24,12 @@ common=(-std=c++17 -g -fno-omit-frame-pointer -fno-exceptions -fno-rtti -Isrc -W
 echo "fuzz: building $build/fuzz_expand with $cxx"
 sanitizers=(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
 # The harness's own comparisons are not traced: its checks would cost more than the core.
-"$cxx" "${common[@]}" -O1 "${sanitizers[@]}" -fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp \
-  -c fuzz/fuzz_expand.cpp -o "$build/fuzz_expand.o"
+for harness in fuzz/fuzz_expand.cpp tests/support/flat.cpp; do
+  "$cxx" "${common[@]}" -O1 "${sanitizers[@]}" -fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp \
+    -c "$harness" -o "$build/$(basename "$harness" .cpp).o"
+done
 "$cxx" "${common[@]}" -O1 "${sanitizers[@]}" -fsanitize=fuzzer \
-  "$build/fuzz_expand.o" "${sources[@]}" -o "$build/fuzz_expand"
+  "$build/fuzz_expand.o" "$build/flat.o" "${sources[@]}" -o "$build/fuzz_expand"
 
 log="$build/fuzz.log"
 echo "fuzz: running for ${seconds}s (log: $log)"
@@ -51,7 +53,7 @@ profdata_tool=$(command -v llvm-profdata || true)
 cov_tool=$(command -v llvm-cov || true)
 if [ "${FUZZ_LINE_COVERAGE:-1}" != 0 ] && [ -n "$profdata_tool" ] && [ -n "$cov_tool" ]; then
   "$cxx" "${common[@]}" -O0 -fsanitize=fuzzer -fprofile-instr-generate -fcoverage-mapping \
-    fuzz/fuzz_expand.cpp "${sources[@]}" -o "$build/fuzz_expand_cov"
+    fuzz/fuzz_expand.cpp tests/support/flat.cpp "${sources[@]}" -o "$build/fuzz_expand_cov"
   rm -f "$build"/cov-*.profraw
   LLVM_PROFILE_FILE="$build/cov-%p.profraw" \
     "$build/fuzz_expand_cov" -runs=0 "$build/corpus" fuzz/corpus >/dev/null 2>&1

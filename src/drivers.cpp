@@ -1,5 +1,7 @@
 #include "drivers.hpp"
 
+#include "support/text.hpp"
+
 namespace all_tuples {
 
 InvocationRange::Iterator& InvocationRange::Iterator::operator++() {
@@ -29,9 +31,10 @@ std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
   return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
 }
 
-// What an invocation holds besides its argument list: name ! ( ) ; the arity
-// literal and its comma, and at most 13 tokens of each of three attributes.
-constexpr std::uint64_t INVOCATION_OVERHEAD = 48;
+// `name ! ( ... ) ;`
+constexpr std::uint64_t FRAME_TREES = 4;
+// `Nusize ,`
+constexpr std::uint64_t ARITY_TREES = 2;
 
 // The error of a call beyond one of the size limits, at `end`.
 TokenStream too_large(Arena& arena, const AllTuples& record, std::uint64_t limit, Str unit) {
@@ -55,15 +58,12 @@ std::uint64_t count_index_digits(std::uint64_t end) {
   return total;
 }
 
-Result<TokenStream, Stop> invocation(Arena& arena, MacroKind kind, const AllTuples& record,
+Result<TokenStream, Stop> invocation(Arena& arena, const Macro& macro, const AllTuples& record,
                                      const IdentTupleList& list, Arity n) {
-  const Result<TokenStream, Stop> args =
-      kind == MacroKind::AllTuplesEnumerated
-          ? choose_ident_tuples_enumerated(arena, record, list, n)
-          : choose_ident_tuples(arena, record, list, n);
+  const Result<TokenStream, Stop> args = macro.choose(arena, record, list, n);
   if (!args.ok()) return args.error();
   TokenStream content;
-  if (kind == MacroKind::AllTuplesWithSize) {
+  if (macro.passes_arity) {
     content.push(arena, usize_suffixed(n));
     content.push(arena, make_punct(','));
   }
@@ -71,7 +71,7 @@ Result<TokenStream, Stop> invocation(Arena& arena, MacroKind kind, const AllTupl
   content.append(arena, args.value());
 
   TokenStream out;
-  out.pieces.reserve(arena, 4);
+  out.pieces.reserve(arena, FRAME_TREES);
   out.push(arena, record.macro_ident);
   out.push(arena, make_punct('!'));
   out.push(arena, make_group(arena, Delimiter::Parenthesis, content));
@@ -79,13 +79,48 @@ Result<TokenStream, Stop> invocation(Arena& arena, MacroKind kind, const AllTupl
   return out;
 }
 
+Result<TokenStream, Stop> all_tuples(Arena& arena, const Input& input) {
+  return expand(arena, MACROS[AT_ALL_TUPLES], input);
+}
+
+Result<TokenStream, Stop> all_tuples_enumerated(Arena& arena, const Input& input) {
+  return expand(arena, MACROS[AT_ALL_TUPLES_ENUMERATED], input);
+}
+
+Result<TokenStream, Stop> all_tuples_with_size(Arena& arena, const Input& input) {
+  return expand(arena, MACROS[AT_ALL_TUPLES_WITH_SIZE], input);
+}
+
 }  // namespace
 
-std::uint64_t count_expansion_tokens(const AllTuples& record, MacroKind kind) {
-  const std::uint64_t k = record.idents.size();
-  // Trees of one identifier tuple, counting a group as one.
-  std::uint64_t tuple = k < 2 ? k : 2 * k;
-  if (kind == MacroKind::AllTuplesEnumerated) tuple = k == 0 ? 3 : 2 * k + 2;
+constexpr Macro MACROS[] = {
+    {AT_ALL_TUPLES, all_tuples, build_ident_tuples, choose_ident_tuples, false, count_tuple_trees},
+    {AT_ALL_TUPLES_ENUMERATED, all_tuples_enumerated, build_ident_tuples_enumerated,
+     choose_ident_tuples_enumerated, false, count_tuple_trees_enumerated},
+    {AT_ALL_TUPLES_WITH_SIZE, all_tuples_with_size, build_ident_tuples, choose_ident_tuples, true,
+     count_tuple_trees},
+};
+
+const std::size_t MACRO_COUNT = sizeof(MACROS) / sizeof(MACROS[0]);
+
+namespace {
+
+constexpr bool indexed_by_kind() {
+  for (std::size_t i = 0; i < sizeof(MACROS) / sizeof(MACROS[0]); ++i) {
+    if (MACROS[i].kind != i) return false;
+  }
+  return true;
+}
+static_assert(indexed_by_kind(), "row i of MACROS is the macro of ABI constant i");
+
+}  // namespace
+
+const Macro* find_macro(std::uint32_t kind) { return kind < MACRO_COUNT ? &MACROS[kind] : nullptr; }
+
+std::uint64_t count_expansion_tokens(const AllTuples& record, const Macro& macro) {
+  const std::uint64_t tuple = macro.tuple_trees(record.idents.size());
+  const std::uint64_t overhead = FRAME_TREES + (macro.passes_arity ? ARITY_TREES : 0) +
+                                 (record.fake_variadic ? MAX_ATTRS_TREES : 0);
 
   // Arity n takes n tuples and n - 1 commas: below n * (tuple + 1).
   const std::uint64_t start = record.start;
@@ -100,9 +135,9 @@ std::uint64_t count_expansion_tokens(const AllTuples& record, MacroKind kind) {
   // arities use them (one arity far from zero).
   const std::uint64_t list = saturating_mul(end, tuple + 1);
   const std::uint64_t invocations =
-      saturating_add(saturating_mul(arities, tuple + 1), saturating_mul(count, INVOCATION_OVERHEAD));
+      saturating_add(saturating_mul(arities, tuple + 1), saturating_mul(count, overhead));
   // The trailing 1-tuple of a fake-variadic invocation.
-  return saturating_add(saturating_add(invocations, list), tuple + 1 + INVOCATION_OVERHEAD);
+  return saturating_add(saturating_add(invocations, list), tuple + 1 + overhead);
 }
 
 std::uint64_t count_ident_bytes(const AllTuples& record) {
@@ -113,44 +148,32 @@ std::uint64_t count_ident_bytes(const AllTuples& record) {
   return bytes;
 }
 
-Result<TokenStream, Stop> expand(Arena& arena, MacroKind kind, const Input& input) {
+Result<TokenStream, Stop> expand(Arena& arena, const Macro& macro, const Input& input) {
   const Result<AllTuples, TokenStream> parsed = parse_all_tuples(arena, input);
   if (!parsed.ok()) return parsed.error();
   const AllTuples& record = parsed.value();
 
-  if (count_expansion_tokens(record, kind) > MAX_EXPANSION_TOKENS) {
+  if (count_expansion_tokens(record, macro) > MAX_EXPANSION_TOKENS) {
     return too_large(arena, record, MAX_EXPANSION_TOKENS, "tokens");
   }
   if (count_ident_bytes(record) > MAX_IDENT_BYTES) {
     return too_large(arena, record, MAX_IDENT_BYTES, "bytes of identifiers");
   }
 
-  const Result<IdentTupleList, Stop> list = kind == MacroKind::AllTuplesEnumerated
-                                                ? build_ident_tuples_enumerated(arena, record)
-                                                : build_ident_tuples(arena, record);
+  const Result<IdentTupleList, Stop> list = macro.build(arena, record);
   if (!list.ok()) return list.error();
 
-  // Four trees an arity: `name ! ( ... ) ;`, and one more for the trailing 1-tuple.
+  // The frame of every arity, and of the trailing 1-tuple.
   TokenStream output;
-  if (!output.pieces.reserve(arena, 4 * (record.end - record.start + 2))) return out_of_memory();
+  if (!output.pieces.reserve(arena, FRAME_TREES * (record.end - record.start + 2))) {
+    return out_of_memory();
+  }
   for (const Arity n : make_invocation_range(record)) {
-    const Result<TokenStream, Stop> one = invocation(arena, kind, record, list.value(), n);
+    const Result<TokenStream, Stop> one = invocation(arena, macro, record, list.value(), n);
     if (!one.ok()) return one.error();
     if (!output.append(arena, one.value())) return out_of_memory();
   }
   return output;
-}
-
-Result<TokenStream, Stop> all_tuples(Arena& arena, const Input& input) {
-  return expand(arena, MacroKind::AllTuples, input);
-}
-
-Result<TokenStream, Stop> all_tuples_enumerated(Arena& arena, const Input& input) {
-  return expand(arena, MacroKind::AllTuplesEnumerated, input);
-}
-
-Result<TokenStream, Stop> all_tuples_with_size(Arena& arena, const Input& input) {
-  return expand(arena, MacroKind::AllTuplesWithSize, input);
 }
 
 }  // namespace all_tuples

@@ -56,8 +56,8 @@ void push_joined(Arena& arena, TokenStream& out, const Vec<TokenTree>& identifie
   }
 }
 
-// The prefix of arity n: that of n - 1, a comma, and entry n - 1's tree.
-const TokenStream* extend_prefix(Arena& arena, const TokenStream* previous,
+// The argument list of arity n: that of n - 1, a comma, and entry n - 1's tree.
+const TokenStream* extend_argument_list(Arena& arena, const TokenStream* previous,
                                  const TokenStream& entry, Arity n) {
   TokenStream out;
   if (!out.pieces.reserve(arena, 2 + entry.pieces.size())) return nullptr;
@@ -120,18 +120,19 @@ Result<IdentTupleList, Stop> build_list(Arena& arena, const AllTuples& record, b
     list.joined.push(arena, tuple_tree(arena, formed, enumerated, i));
   }
 
-  list.first_shared = record.start <= record.end ? record.start : record.end;
-  if (!list.prefixes.reserve(arena, record.end - list.first_shared + 1)) return out_of_memory();
-  list.prefixes.push(arena, share(arena, list.head(list.first_shared)));
+  list.first_shared = record.start;
+  if (!list.argument_lists.reserve(arena, record.end - list.first_shared + 1)) return out_of_memory();
+  list.argument_lists.push(arena, share(arena, list.head(list.first_shared)));
   for (Arity n = list.first_shared + 1; n <= record.end; ++n) {
     const TokenStream entry = list.entry(n - 1);
-    list.prefixes.push(arena, extend_prefix(arena, list.prefixes.back(), entry, n));
+    list.argument_lists.push(arena,
+                             extend_argument_list(arena, list.argument_lists.back(), entry, n));
   }
   if (arena.failed()) return out_of_memory();
   return list;
 }
 
-Result<TokenStream, Stop> choose_prefix(Arena& arena, const IdentTupleList& list, Arity n) {
+Result<TokenStream, Stop> choose_argument_list(Arena& arena, const IdentTupleList& list, Arity n) {
   if (n > list.count) {
     Text message(arena);
     message << "arity " << Decimal{n} << " is out of range: the identifier tuple list holds "
@@ -140,7 +141,7 @@ Result<TokenStream, Stop> choose_prefix(Arena& arena, const IdentTupleList& list
   }
   if (n < list.first_shared) return list.head(n);
   TokenStream out;
-  out.splice(arena, list.prefixes[n - list.first_shared]);
+  out.splice(arena, list.argument_lists[n - list.first_shared]);
   return out;
 }
 
@@ -181,6 +182,12 @@ TokenStream to_ident_tuple_enumerated(Arena& arena, const Vec<TokenTree>& identi
   return out;
 }
 
+std::uint64_t count_tuple_trees(std::uint64_t prefixes) { return prefixes < 2 ? prefixes : 2 * prefixes; }
+
+std::uint64_t count_tuple_trees_enumerated(std::uint64_t prefixes) {
+  return prefixes == 0 ? 3 : 2 * prefixes + 2;
+}
+
 Result<IdentTupleList, Stop> build_ident_tuples(Arena& arena, const AllTuples& record) {
   return build_list(arena, record, false);
 }
@@ -195,13 +202,13 @@ Result<TokenStream, Stop> choose_ident_tuples(Arena& arena, const AllTuples& rec
   if (record.fake_variadic && n == 1) {
     return to_ident_tuple(arena, record.idents, record.idents.size());
   }
-  return choose_prefix(arena, list, n);
+  return choose_argument_list(arena, list, n);
 }
 
 Result<TokenStream, Stop> choose_ident_tuples_enumerated(Arena& arena, const AllTuples& record,
                                                          const IdentTupleList& list, Arity n) {
   if (record.fake_variadic && n == 1) return to_ident_tuple_enumerated(arena, record.idents, 0);
-  return choose_prefix(arena, list, n);
+  return choose_argument_list(arena, list, n);
 }
 
 }  // namespace all_tuples
