@@ -110,8 +110,7 @@
 //! most 134 217 728 (2²⁷) bytes: each prefix's length plus the digits of the
 //! index, for every prefix and every index below `END`. This bounds the
 //! compiler's memory where the prefixes are long: one prefix of 10 000
-//! characters allows `END` up to 13 416, one of 1 000 up to 133 527. Within
-//! both limits an invocation peaks below 1.5 GB in the compiler.
+//! characters allows `END` up to 13 416, one of 1 000 up to 133 527.
 //!
 //! # Fake-variadic documentation
 //!
