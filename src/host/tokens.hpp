@@ -79,17 +79,18 @@ enum class LiteralKind : std::uint8_t { Integer, IntegerUsize, String };
 struct TokenStream;
 
 // One token tree; which fields count depends on its kind.
+// The wide fields come first: a stream holds one of these per token.
 struct TokenTree {
-  TreeKind kind = TreeKind::Punct;
-  Span span;
   Str text;                         // identifier: the host's rendering, `r#` kept; string: its value
+  std::uint64_t value = 0;          // integer literal
+  const TokenStream* stream = nullptr;  // group: its content, possibly shared
+  std::size_t source = NO_SOURCE;   // identifier copied from the input: its record
+  Span span;
+  TreeKind kind = TreeKind::Punct;
   char ch = 0;                      // punct
   Spacing spacing = Spacing::Alone; // punct
   LiteralKind literal = LiteralKind::Integer;
-  std::uint64_t value = 0;          // integer literal
   Delimiter delimiter = Delimiter::Parenthesis;
-  const TokenStream* stream = nullptr;  // group: its content, possibly shared
-  std::size_t source = NO_SOURCE;   // identifier copied from the input: its record
 
   static constexpr std::size_t NO_SOURCE = SIZE_MAX;
 
