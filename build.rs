@@ -1,48 +1,62 @@
 //! Compiles the C++17 core into a static library linked into the proc macro.
 
 use std::env;
+use std::fs;
+use std::io::Write;
 use std::path::PathBuf;
-use std::process::{self, Child, Command, Stdio};
+use std::process::{self, Command, Stdio};
+use std::thread;
 
-/// Every C++ file of the core. They compile side by side: each is small and
-/// includes only the C library's headers, so the slowest file sets the time.
+/// Every C++ file of the core, under `src/`. They compile as one translation
+/// unit: the compiler starts once and reads each header once.
 const SOURCES: &[&str] = &[
-    "src/host/arena.cpp",
-    "src/host/tokens.cpp",
-    "src/host/encode.cpp",
-    "src/host/entry.cpp",
-    "src/reading/cursor.cpp",
-    "src/reading/grammar.cpp",
-    "src/reading/record.cpp",
-    "src/generation/ident_tuples.cpp",
-    "src/generation/attrs.cpp",
-    "src/drivers.cpp",
+    "host/arena.cpp",
+    "host/tokens.cpp",
+    "host/encode.cpp",
+    "host/entry.cpp",
+    "reading/cursor.cpp",
+    "reading/grammar.cpp",
+    "reading/record.cpp",
+    "generation/ident_tuples.cpp",
+    "generation/attrs.cpp",
+    "drivers.cpp",
 ];
 
 const HEADERS: &[&str] = &[
-    "src/host/abi.h",
-    "src/host/arena.hpp",
-    "src/host/tokens.hpp",
-    "src/host/encode.hpp",
-    "src/reading/cursor.hpp",
-    "src/reading/grammar.hpp",
-    "src/reading/record.hpp",
-    "src/generation/ident_tuples.hpp",
-    "src/generation/attrs.hpp",
-    "src/drivers.hpp",
+    "host/abi.h",
+    "host/arena.hpp",
+    "host/tokens.hpp",
+    "host/encode.hpp",
+    "reading/cursor.hpp",
+    "reading/grammar.hpp",
+    "reading/record.hpp",
+    "generation/ident_tuples.hpp",
+    "generation/attrs.hpp",
+    "drivers.hpp",
 ];
 
 fn main() {
     for file in SOURCES.iter().chain(HEADERS) {
-        println!("cargo:rerun-if-changed={}", file);
+        println!("cargo:rerun-if-changed=src/{}", file);
     }
     println!("cargo:rerun-if-env-changed=CXX");
+    let probe = thread::spawn(probe_rustc);
+
+    let out_dir = PathBuf::from(env::var_os("OUT_DIR").unwrap_or_else(|| ".".into()));
+    let unit = out_dir.join("all_tuples_core.cpp");
+    let includes: String = SOURCES.iter().map(|file| format!("#include \"{}\"\n", file)).collect();
+    if let Err(error) = fs::write(&unit, includes) {
+        fail(&format!("writing {}: {}", unit.display(), error));
+    }
 
     let mut build = cc::Build::new();
-    build.cpp(true).include("src").warnings(true).extra_warnings(true);
-    // Proc macros run at opt-level 0 by default; the core is worth optimising.
-    // -O1 runs it as fast as -O2 (bench/core_bench.cpp) and compiles 0.2 s sooner.
-    build.opt_level(1).debug(false);
+    // The core uses the C library alone, which Rust links anyway: no C++
+    // standard library is linked.
+    build.cpp(true).cpp_link_stdlib(None).include("src").file(&unit);
+    build.warnings(true).extra_warnings(true);
+    // Proc macros run at opt-level 0 by default, and so does the core: a call
+    // takes microseconds, and optimising would cost every clean build more.
+    build.opt_level(0).debug(false);
     let compiler = match build.try_get_compiler() {
         Ok(compiler) => compiler,
         Err(error) => no_compiler(&error.to_string()),
@@ -54,61 +68,14 @@ fn main() {
         // it references nothing of the C++ runtime.
         build.flag("-std=c++17").flag("-fno-exceptions").flag("-fno-rtti");
     }
-    let compiler = match build.try_get_compiler() {
-        Ok(compiler) => compiler,
-        Err(error) => no_compiler(&error.to_string()),
-    };
-    let msvc = compiler.is_like_msvc();
-
-    let out_dir = PathBuf::from(env::var_os("OUT_DIR").unwrap_or_else(|| ".".into()));
-    // As many compilers at once as cargo gives this build jobs.
-    let jobs = env::var("NUM_JOBS").ok().and_then(|jobs| jobs.parse().ok()).unwrap_or(4).max(1);
-    // The core uses the C library alone, which Rust links anyway: the archive
-    // names no C++ standard library.
-    let mut archive = cc::Build::new();
-    let mut running = Vec::new();
-    for source in SOURCES {
-        let object = out_dir.join(source.trim_start_matches("src/").replace('/', "_") + ".o");
-        let mut command = compiler.to_command();
-        if msvc {
-            command.arg(format!("-Fo{}", object.display()));
-        } else {
-            command.arg("-o").arg(&object);
+    if let Err(error) = build.try_compile("all_tuples_core") {
+        if let Err(spawn) = compiler.to_command().output() {
+            no_compiler(&format!("`{}` could not be run: {}", compiler.path().display(), spawn));
         }
-        command.arg("-c").arg(source).stdout(Stdio::piped()).stderr(Stdio::piped());
-        if running.len() == jobs {
-            finish(&mut running);
-        }
-        match command.spawn() {
-            Ok(child) => running.push((command, child)),
-            Err(error) => {
-                no_compiler(&format!("`{}` could not be run: {}", compiler.path().display(), error))
-            }
-        }
-        archive.object(object);
-    }
-    // While the compilers run.
-    probe_rustc();
-    finish(&mut running);
-    if let Err(error) = archive.try_compile("all_tuples_core") {
         fail(&error.to_string());
     }
-}
-
-/// Waits for the compilers; their diagnostics reach the user as cargo warnings, as cc shows them.
-fn finish(running: &mut Vec<(Command, Child)>) {
-    for (command, child) in running.drain(..) {
-        let output = child.wait_with_output();
-        let output =
-            output.unwrap_or_else(|error| fail(&format!("running {:?}: {}", command, error)));
-        for text in [&output.stderr, &output.stdout] {
-            for line in String::from_utf8_lossy(text).lines() {
-                println!("cargo:warning={}", line);
-            }
-        }
-        if !output.status.success() {
-            fail(&format!("{:?} exited with {}", command, output.status));
-        }
+    if probe.join().is_err() {
+        fail("probing rustc failed");
     }
 }
 
@@ -144,8 +111,11 @@ fn probe_rustc() {
         .and_then(|minor| minor.parse::<u32>().ok())
         .unwrap_or(0);
     // Cargo before 1.80 warns about check-cfg lines instead of reading them.
+    // docs.rs sets `docsrs`; a documented crate may set `docsrs_dep` for its dependencies.
     if minor >= 80 {
-        println!("cargo:rustc-check-cfg=cfg(span_location)");
+        for cfg in ["span_location", "docsrs", "docsrs_dep"] {
+            println!("cargo:rustc-check-cfg=cfg({})", cfg);
+        }
     }
     let span_location = match minor {
         0..=87 => false,
@@ -159,8 +129,6 @@ fn probe_rustc() {
 
 /// Whether `code` type-checks as a proc-macro crate with this compiler.
 fn compiles(rustc: &std::ffi::OsStr, code: &str) -> bool {
-    use std::io::Write;
-    use std::process::Stdio;
     let out_dir = match env::var_os("OUT_DIR") {
         Some(dir) => dir,
         None => return false,

@@ -4,7 +4,7 @@
 # (for `expansion`: --rounds N, --jobs N, workload names).
 # Results land in ${CARGO_TARGET_DIR:-target}/bench/.
 set -euo pipefail
-source "$(dirname "$0")/../scripts/cargo-env.sh"
+source "$(dirname "$0")/../scripts/setup.sh" build bench
 cd "$project_root"
 
 part="${1:-all}"
