@@ -4,11 +4,9 @@ use std::env;
 use std::fs;
 use std::io::Write;
 use std::path::PathBuf;
-use std::process::{self, Command, Stdio};
-use std::thread;
+use std::process::{self, Child, Command, Stdio};
 
-/// Every C++ file of the core, under `src/`. They compile as one translation
-/// unit: the compiler starts once and reads each header once.
+/// Every C++ file of the core, under `src/`.
 const SOURCES: &[&str] = &[
     "host/arena.cpp",
     "host/tokens.cpp",
@@ -35,25 +33,20 @@ const HEADERS: &[&str] = &[
     "drivers.hpp",
 ];
 
+/// The files compile as this many translation units at most, side by side
+/// when cargo gives the build the jobs: each compiler reads the headers once
+/// for several files, and a third unit saved no more time than it cost.
+const UNITS: usize = 2;
+
 fn main() {
     for file in SOURCES.iter().chain(HEADERS) {
         println!("cargo:rerun-if-changed=src/{}", file);
     }
     println!("cargo:rerun-if-env-changed=CXX");
-    let probe = thread::spawn(probe_rustc);
-
-    let out_dir = PathBuf::from(env::var_os("OUT_DIR").unwrap_or_else(|| ".".into()));
-    let unit = out_dir.join("all_tuples_core.cpp");
-    let includes: String = SOURCES.iter().map(|file| format!("#include \"{}\"\n", file)).collect();
-    if let Err(error) = fs::write(&unit, includes) {
-        fail(&format!("writing {}: {}", unit.display(), error));
-    }
+    probe_rustc();
 
     let mut build = cc::Build::new();
-    // The core uses the C library alone, which Rust links anyway: no C++
-    // standard library is linked.
-    build.cpp(true).cpp_link_stdlib(None).include("src").file(&unit);
-    build.warnings(true).extra_warnings(true);
+    build.cpp(true).include("src").warnings(true).extra_warnings(true);
     // Proc macros run at opt-level 0 by default, and so does the core: a call
     // takes microseconds, and optimising would cost every clean build more.
     build.opt_level(0).debug(false);
@@ -61,21 +54,62 @@ fn main() {
         Ok(compiler) => compiler,
         Err(error) => no_compiler(&error.to_string()),
     };
-    if compiler.is_like_msvc() {
-        build.flag("/std:c++17");
-    } else {
-        // The core throws nothing and needs no type information: without them
-        // it references nothing of the C++ runtime.
-        build.flag("-std=c++17").flag("-fno-exceptions").flag("-fno-rtti");
-    }
-    if let Err(error) = build.try_compile("all_tuples_core") {
-        if let Err(spawn) = compiler.to_command().output() {
-            no_compiler(&format!("`{}` could not be run: {}", compiler.path().display(), spawn));
+    let msvc = compiler.is_like_msvc();
+    // The core throws nothing and needs no type information: without them it
+    // references nothing of the C++ runtime.
+    let flags: &[&str] =
+        if msvc { &["/std:c++17"] } else { &["-std=c++17", "-fno-exceptions", "-fno-rtti"] };
+
+    let out_dir = PathBuf::from(env::var_os("OUT_DIR").unwrap_or_else(|| ".".into()));
+    let jobs = env::var("NUM_JOBS").ok().and_then(|jobs| jobs.parse().ok()).unwrap_or(1);
+    let units = UNITS.min(jobs).max(1);
+    // The core uses the C library alone, which Rust links anyway: the archive
+    // names no C++ standard library.
+    let mut archive = cc::Build::new();
+    let mut running = Vec::new();
+    for unit in 0..units {
+        let source = out_dir.join(format!("core{}.cpp", unit));
+        let object = out_dir.join(format!("core{}.o", unit));
+        let files = SOURCES.iter().skip(unit).step_by(units);
+        let text: String = files.map(|file| format!("#include \"{}\"\n", file)).collect();
+        if let Err(error) = fs::write(&source, text) {
+            fail(&format!("writing {}: {}", source.display(), error));
         }
+        let mut command = compiler.to_command();
+        command.args(flags);
+        if msvc {
+            command.arg(format!("-Fo{}", object.display()));
+        } else {
+            command.arg("-o").arg(&object);
+        }
+        command.arg("-c").arg(&source).stdout(Stdio::piped()).stderr(Stdio::piped());
+        match command.spawn() {
+            Ok(child) => running.push((command, child)),
+            Err(error) => {
+                no_compiler(&format!("`{}` could not be run: {}", compiler.path().display(), error))
+            }
+        }
+        archive.object(object);
+    }
+    for (command, child) in running {
+        finish(command, child);
+    }
+    if let Err(error) = archive.try_compile("all_tuples_core") {
         fail(&error.to_string());
     }
-    if probe.join().is_err() {
-        fail("probing rustc failed");
+}
+
+/// Waits for a compiler; its diagnostics reach the user as cargo warnings, as cc shows them.
+fn finish(command: Command, child: Child) {
+    let output = child.wait_with_output();
+    let output = output.unwrap_or_else(|error| fail(&format!("running {:?}: {}", command, error)));
+    for text in [&output.stderr, &output.stdout] {
+        for line in String::from_utf8_lossy(text).lines() {
+            println!("cargo:warning={}", line);
+        }
+    }
+    if !output.status.success() {
+        fail(&format!("{:?} exited with {}", command, output.status));
     }
 }
 

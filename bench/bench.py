@@ -336,7 +336,8 @@ def build_projects(work):
 def clean_build(project, jobs, target):
     """Wall seconds of `cargo build` from an empty target directory."""
     shutil.rmtree(target, ignore_errors=True)
-    env = dict(os.environ, CARGO_TARGET_DIR=str(target))
+    # Path dependencies build incrementally; a macro from a registry does not.
+    env = dict(os.environ, CARGO_TARGET_DIR=str(target), CARGO_INCREMENTAL="0")
     begin = time.perf_counter()
     result = subprocess.run(["cargo", "build", "--quiet", *jobs], cwd=project, env=env,
                             capture_output=True, text=True)

@@ -33,8 +33,9 @@ build() {
 
 core() {
   # The same optimisation level as build.rs gives the core.
-  local dir="$target/cmake-bench"
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
+  local dir="$target/cmake-bench" opt_level
+  opt_level=$(sed -n 's/.*\.opt_level(\([0-9]\)).*/\1/p' build.rs)
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O$opt_level" \
     -DALL_TUPLES_BENCH=ON >/dev/null
   cmake --build "$dir" --target core_bench --parallel 2 >/dev/null
   "$dir/core_bench" --benchmark_out="$results/core.json" --benchmark_out_format=json "$@" |

@@ -26,7 +26,7 @@ for cxx in g++ clang++; do
   done
 done
 
-# The core as build.rs compiles it for the crate (its grouped units, its flags).
+# The core as build.rs compiles it for the crate (one unit of every file, its flags).
 for cxx in g++ clang++; do
   step "cargo build, CXX=$cxx CXXFLAGS=-Werror"
   CXX="$cxx" CXXFLAGS=-Werror CARGO_TARGET_DIR="$build/cargo-$cxx" cargo build --quiet ||
@@ -36,6 +36,7 @@ done
 # The core links against the C library alone: compiled as build.rs compiles it,
 # its objects may leave unresolved only C library symbols (malloc, memcpy...),
 # nothing of the C++ runtime (operator new, __cxa_*, __gxx_personality, unwinder).
+opt_level=$(sed -n 's/.*\.opt_level(\([0-9]\)).*/\1/p' build.rs)
 for cxx in g++ clang++; do
   step "$cxx: the core references no C++ runtime symbol"
   objects="$build/objects-$cxx"
@@ -43,7 +44,7 @@ for cxx in g++ clang++; do
   mkdir -p "$objects"
   for file in "${core[@]}"; do
     object="$objects/$(echo "${file#src/}" | tr / _).o"
-    "$cxx" -std=c++17 -O1 -fno-exceptions -fno-rtti -fPIC -Isrc -c "$file" -o "$object" ||
+    "$cxx" -std=c++17 "-O$opt_level" -fno-exceptions -fno-rtti -fPIC -Isrc -c "$file" -o "$object" ||
       failures+=("$cxx -fno-exceptions -fno-rtti $file")
   done
   # What the objects need and none of them defines.
