@@ -1,6 +1,7 @@
 //! Compiles the C++17 core into a static library linked into the proc macro.
 
 use std::env;
+use std::ffi::OsStr;
 use std::fs;
 use std::io::Write;
 use std::path::PathBuf;
@@ -43,7 +44,9 @@ fn main() {
         println!("cargo:rerun-if-changed=src/{}", file);
     }
     println!("cargo:rerun-if-env-changed=CXX");
-    probe_rustc();
+    let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
+    // Asked now, read once the compilers run.
+    let version = Command::new(&rustc).arg("--version").stdout(Stdio::piped()).spawn();
 
     let mut build = cc::Build::new();
     build.cpp(true).include("src").warnings(true).extra_warnings(true);
@@ -91,6 +94,8 @@ fn main() {
         }
         archive.object(object);
     }
+    let version = version.and_then(Child::wait_with_output).map(|output| output.stdout);
+    probe_rustc(&rustc, &String::from_utf8_lossy(&version.unwrap_or_default()));
     for (command, child) in running {
         finish(command, child);
     }
@@ -130,14 +135,7 @@ fn no_compiler(detail: &str) -> ! {
 
 /// Span locations (`Span::line`, `Span::column`) are stable from Rust 1.88 on.
 /// A 1.88 nightly may predate that, so there the API is tried for real.
-fn probe_rustc() {
-    let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
-    let version = Command::new(&rustc)
-        .arg("--version")
-        .output()
-        .ok()
-        .and_then(|output| String::from_utf8(output.stdout).ok())
-        .unwrap_or_default();
+fn probe_rustc(rustc: &OsStr, version: &str) {
     let minor = version
         .split_whitespace()
         .nth(1)
@@ -153,7 +151,7 @@ fn probe_rustc() {
     }
     let span_location = match minor {
         0..=87 => false,
-        88 => compiles(&rustc, "fn at(s: proc_macro::Span) -> usize { s.line() + s.column() }"),
+        88 => compiles(rustc, "fn at(s: proc_macro::Span) -> usize { s.line() + s.column() }"),
         _ => true,
     };
     if span_location {
@@ -162,7 +160,7 @@ fn probe_rustc() {
 }
 
 /// Whether `code` type-checks as a proc-macro crate with this compiler.
-fn compiles(rustc: &std::ffi::OsStr, code: &str) -> bool {
+fn compiles(rustc: &OsStr, code: &str) -> bool {
     let out_dir = match env::var_os("OUT_DIR") {
         Some(dir) => dir,
         None => return false,

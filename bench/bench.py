@@ -317,12 +317,17 @@ def write_crate(root, name, manifest_tail, lib, proc_macro=False):
     (root / "src" / "lib.rs").write_text(lib)
 
 
-def build_projects(work):
-    """One user crate per macro, each depending on its macro crate by path."""
+def build_projects(work, variants):
+    """One user crate per macro, each depending on its macro crate by path;
+    `variants` (label: path) are other trees of this crate, compared in the same run."""
     projects = {}
-    for name, (macro, call) in BUILD_MACROS.items():
+    macros = dict(BUILD_MACROS)
+    for label in variants:
+        macros[f"all-tuples@{label}"] = macros["all-tuples"]
+    for name, (macro, call) in macros.items():
         if macro is None:
-            dependency = f'all-tuples = {{ path = "{BENCH.parent}" }}\n'
+            crate = Path(variants[name.split("@", 1)[1]]).resolve() if "@" in name else BENCH.parent
+            dependency = f'all-tuples = {{ path = "{crate}" }}\n'
         else:
             tail, lib = macro
             write_crate(work / f"{name}-macro", "bench-macro", tail, lib, proc_macro=True)
@@ -349,7 +354,8 @@ def clean_build(project, jobs, target):
 
 def build(args):
     work = Path(args.work)
-    projects = build_projects(work)
+    variants = dict(variant.split("=", 1) for variant in args.variant)
+    projects = build_projects(work, variants)
     target = work / "target"
     # Resolves each lock file and checks that every crate builds warning-free.
     for project in projects.values():
@@ -366,19 +372,24 @@ def build(args):
     shutil.rmtree(target, ignore_errors=True)
 
     med = {case: statistics.median(values) for case, values in times.items()}
+    ours = [name for name in names if name.startswith("all-tuples")]
     lines = [
-        "| jobs | " + " | ".join(f"{name} s" for name in names)
-        + " | " + " | ".join(f"all-tuples / {other}" for other in BUILD_TARGETS) + " |",
-        "|---|" + "---:|" * (len(names) + len(BUILD_TARGETS)),
+        "| jobs | " + " | ".join(f"{name} s" for name in names) + " | "
+        + " | ".join(f"{name} / {other}" for name in ours for other in BUILD_TARGETS) + " |",
+        "|---|" + "---:|" * (len(names) + len(ours) * len(BUILD_TARGETS)),
     ]
     failures = []
     for label, _ in BUILD_JOBS:
         cells = [label] + [f"{med[name, label]:.2f}" for name in names]
-        for other, limits in BUILD_TARGETS.items():
-            ratio = med["all-tuples", label] / med[other, label]
-            cells.append(f"{ratio:.2f} (<= {limits[label]})")
-            if ratio > limits[label]:
-                failures.append(f"{label}: all-tuples / {other} {ratio:.2f} > {limits[label]}")
+        for name in ours:
+            for other, limits in BUILD_TARGETS.items():
+                ratio = med[name, label] / med[other, label]
+                if name != "all-tuples":
+                    cells.append(f"{ratio:.2f}")
+                    continue
+                cells.append(f"{ratio:.2f} (<= {limits[label]})")
+                if ratio > limits[label]:
+                    failures.append(f"{label}: all-tuples / {other} {ratio:.2f} > {limits[label]}")
         lines.append("| " + " | ".join(cells) + " |")
     lines += [
         "",
@@ -410,6 +421,8 @@ def main():
     bld.add_argument("--work", default=tempfile.mkdtemp(prefix="all-tuples-build-"))
     bld.add_argument("--rounds", type=int, default=7)
     bld.add_argument("--results", help="also write the table here")
+    bld.add_argument("--variant", action="append", default=[], metavar="LABEL=PATH",
+                     help="another tree of this crate to build alongside, for comparing changes")
     args = parser.parse_args()
     expansion(args) if args.command == "expansion" else build(args)
 
