@@ -7,7 +7,8 @@
 #   NEED: build, test or bench (the table below); the packages after `--` are
 #   checked by their Debian status (what CI needs besides).
 # Where crates.io is out of reach, the crates in Cargo.toml's build- and
-# dev-dependencies must be in Debian's registry, each one (librust-NAME-dev).
+# dev-dependencies must be in Debian's registry, each one (librust-NAME-dev):
+# cargo resolves them all for any build of this package, an example's too.
 
 # need    check                          Debian package
 setup_table="
@@ -26,13 +27,11 @@ bench     crate:quote                    librust-quote-dev
 
 source "$(dirname "${BASH_SOURCE[0]}")/cargo-env.sh"
 
-# Rows for the crates of a Cargo.toml section: the build's crates are a build
-# need, the tests' a test need.
+# Rows of the build need for the crates of a Cargo.toml section.
 setup_crate_rows() {
-  local need=$1 section=$2
-  sed -n "/^\[$section\]/,/^\[/{s/^\([A-Za-z0-9_-]*\) *=.*/\1/p}" "$project_root/Cargo.toml" |
+  sed -n "/^\[$1\]/,/^\[/{s/^\([A-Za-z0-9_-]*\) *=.*/\1/p}" "$project_root/Cargo.toml" |
     while read -r crate; do
-      echo "$need crate:$crate librust-$(tr _ - <<<"$crate")-dev"
+      echo "build crate:$crate librust-$(tr _ - <<<"$crate")-dev"
     done
 }
 
@@ -68,8 +67,8 @@ setup_missing() {
   local need check package wanted
   {
     echo "$setup_table"
-    setup_crate_rows build build-dependencies
-    setup_crate_rows test dev-dependencies
+    setup_crate_rows build-dependencies
+    setup_crate_rows dev-dependencies
     for package in "${setup_packages[@]}"; do echo "extra package:$package $package"; done
   } | while read -r need check package; do
     [ -n "$need" ] || continue
