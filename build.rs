@@ -40,7 +40,10 @@ const HEADERS: &[&str] = &[
 const UNITS: usize = 2;
 
 fn main() {
-    for file in SOURCES.iter().chain(HEADERS) {
+    for file in SOURCES {
+        println!("cargo:rerun-if-changed=src/{}", file);
+    }
+    for file in HEADERS {
         println!("cargo:rerun-if-changed=src/{}", file);
     }
     println!("cargo:rerun-if-env-changed=CXX");
@@ -64,7 +67,10 @@ fn main() {
         if msvc { &["/std:c++17"] } else { &["-std=c++17", "-fno-exceptions", "-fno-rtti"] };
 
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").unwrap_or_else(|| ".".into()));
-    let jobs = env::var("NUM_JOBS").ok().and_then(|jobs| jobs.parse().ok()).unwrap_or(1);
+    let jobs = match env::var("NUM_JOBS") {
+        Ok(jobs) => jobs.parse().unwrap_or(1),
+        Err(_) => 1,
+    };
     let units = UNITS.min(jobs).max(1);
     // The core uses the C library alone, which Rust links anyway: the archive
     // names no C++ standard library.
@@ -73,8 +79,10 @@ fn main() {
     for unit in 0..units {
         let source = out_dir.join(format!("core{}.cpp", unit));
         let object = out_dir.join(format!("core{}.o", unit));
-        let files = SOURCES.iter().skip(unit).step_by(units);
-        let text: String = files.map(|file| format!("#include \"{}\"\n", file)).collect();
+        let mut text = String::new();
+        for index in (unit..SOURCES.len()).step_by(units) {
+            text += &format!("#include \"{}\"\n", SOURCES[index]);
+        }
         if let Err(error) = fs::write(&source, text) {
             fail(&format!("writing {}: {}", source.display(), error));
         }
@@ -94,8 +102,11 @@ fn main() {
         }
         archive.object(object);
     }
-    let version = version.and_then(Child::wait_with_output).map(|output| output.stdout);
-    probe_rustc(&rustc, &String::from_utf8_lossy(&version.unwrap_or_default()));
+    let version = match version.and_then(Child::wait_with_output) {
+        Ok(output) => String::from_utf8_lossy(&output.stdout).into_owned(),
+        Err(_) => String::new(),
+    };
+    probe_rustc(&rustc, &version);
     for (command, child) in running {
         finish(command, child);
     }
@@ -106,15 +117,22 @@ fn main() {
 
 /// Waits for a compiler; its diagnostics reach the user as cargo warnings, as cc shows them.
 fn finish(command: Command, child: Child) {
-    let output = child.wait_with_output();
-    let output = output.unwrap_or_else(|error| fail(&format!("running {:?}: {}", command, error)));
-    for text in [&output.stderr, &output.stdout] {
-        for line in String::from_utf8_lossy(text).lines() {
-            println!("cargo:warning={}", line);
-        }
-    }
+    let output = match child.wait_with_output() {
+        Ok(output) => output,
+        Err(error) => fail(&format!("running {:?}: {}", command, error)),
+    };
+    warn(&output.stderr);
+    warn(&output.stdout);
     if !output.status.success() {
         fail(&format!("{:?} exited with {}", command, output.status));
+    }
+}
+
+fn warn(text: &[u8]) {
+    let text = String::from_utf8_lossy(text);
+    let text = text.trim_end();
+    if !text.is_empty() {
+        println!("cargo:warning={}", text.replace('\n', "\ncargo:warning="));
     }
 }
 
@@ -136,12 +154,16 @@ fn no_compiler(detail: &str) -> ! {
 /// Span locations (`Span::line`, `Span::column`) are stable from Rust 1.88 on.
 /// A 1.88 nightly may predate that, so there the API is tried for real.
 fn probe_rustc(rustc: &OsStr, version: &str) {
-    let minor = version
-        .split_whitespace()
-        .nth(1)
-        .and_then(|number| number.split('.').nth(1))
-        .and_then(|minor| minor.parse::<u32>().ok())
-        .unwrap_or(0);
+    // "rustc 1.MINOR.PATCH ..."
+    let mut minor = 0;
+    if let Some(rest) = version.strip_prefix("rustc 1.") {
+        for digit in rest.bytes() {
+            if !digit.is_ascii_digit() {
+                break;
+            }
+            minor = minor * 10 + u32::from(digit - b'0');
+        }
+    }
     // Cargo before 1.80 warns about check-cfg lines instead of reading them.
     // docs.rs sets `docsrs`; a documented crate may set `docsrs_dep` for its dependencies.
     if minor >= 80 {
@@ -180,7 +202,9 @@ fn compiles(rustc: &OsStr, code: &str) -> bool {
         Err(_) => return false,
     };
     let written = match child.stdin.take() {
-        Some(mut stdin) => write!(stdin, "extern crate proc_macro;\n{}\n", code).is_ok(),
+        Some(mut stdin) => {
+            stdin.write_all(format!("extern crate proc_macro;\n{}\n", code).as_bytes()).is_ok()
+        }
         None => false,
     };
     matches!(child.wait(), Ok(status) if status.success()) && written
