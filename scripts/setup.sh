@@ -81,6 +81,9 @@ setup_missing() {
   done
 }
 
+# The second column of setup_missing's lines, as "a, b, c".
+setup_names() { cut -f2 <<<"$1" | paste -sd, - | sed 's/,/, /g'; }
+
 setup_needs=()
 setup_packages=()
 while [ $# -gt 0 ]; do
@@ -94,7 +97,7 @@ done
 
 setup_list=$(setup_missing)
 if [ -n "$setup_list" ]; then
-  setup_what=$(cut -f2 <<<"$setup_list" | paste -sd, - | sed 's/,/, /g')
+  setup_what=$(setup_names "$setup_list")
   setup_install=$(cut -f1 <<<"$setup_list" | sort -u | paste -sd' ' -)
   if [ "$(id -u)" != 0 ] || ! command -v apt-get >/dev/null 2>&1; then
     echo "setup: missing $setup_what; install them (on Debian, as root: apt-get install $setup_install) and run this again" >&2
@@ -114,7 +117,7 @@ if [ -n "$setup_list" ]; then
   source "$(dirname "${BASH_SOURCE[0]}")/cargo-env.sh"
   setup_list=$(setup_missing)
   if [ -n "$setup_list" ]; then
-    echo "setup: still missing after installing $setup_install: $(cut -f2 <<<"$setup_list" | paste -sd, - | sed 's/,/, /g')" >&2
+    echo "setup: still missing after installing $setup_install: $(setup_names "$setup_list")" >&2
     exit 1
   fi
 fi
