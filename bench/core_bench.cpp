@@ -7,59 +7,36 @@
 #include <string>
 #include <vector>
 
+#include "../tests/support/flat.hpp"
 #include "host/abi.h"
 
 namespace {
 
-// The host's records for `name, 1, end, prefixes...`: top-level tokens carry a
-// debug rendering like the host's, every token its own span handle.
-struct FlatInput {
-  std::vector<at_v1_input_token> tokens;
-  std::string text;
-
-  void push(std::uint8_t kind, const std::string& token_text) {
-    at_v1_input_token token{};
-    token.kind = kind;
-    token.span = static_cast<std::uint32_t>(tokens.size());
-    token.line = 1;
-    token.column = text.size();
-    const bool punct = kind == AT_PUNCT;
-    const std::string open = kind == AT_IDENT ? "Ident { ident: \""
-                             : punct          ? "Punct { ch: '"
-                                              : "Literal { kind: Integer, symbol: \"";
-    const std::string debug = open + token_text + (punct ? "'" : "\"") + ", span: #0 bytes(0..1) }";
-    token.debug_offset = text.size();
-    token.debug_len = debug.size();
-    text += debug;
-    token.text_offset = text.size();
-    token.text_len = token_text.size();
-    text += token_text;
-    tokens.push_back(token);
-  }
-};
-
-FlatInput make_input(const char* name, std::uint64_t end, const std::vector<std::string>& prefixes) {
-  FlatInput input;
-  input.push(AT_IDENT, name);
-  input.push(AT_PUNCT, ",");
-  input.push(AT_LITERAL, "1");
-  input.push(AT_PUNCT, ",");
-  input.push(AT_LITERAL, std::to_string(end));
+// The host's records for `name, 1, end, prefixes...`, all on one line.
+flat::FlatInput make_input(const char* name, std::uint64_t end, const std::vector<std::string>& prefixes) {
+  flat::FlatInput input;
+  auto push = [&input](std::uint8_t kind, const std::string& text) {
+    input.leaf(kind, text, flat::Position{1, input.text.size()}, "Token(" + text + ")");
+  };
+  push(AT_IDENT, name);
+  push(AT_PUNCT, ",");
+  push(AT_LITERAL, "1");
+  push(AT_PUNCT, ",");
+  push(AT_LITERAL, std::to_string(end));
   for (const std::string& prefix : prefixes) {
-    input.push(AT_PUNCT, ",");
-    input.push(AT_IDENT, prefix);
+    push(AT_PUNCT, ",");
+    push(AT_IDENT, prefix);
   }
   return input;
 }
 
 // Token trees of the root stream with every splice and group expanded, as the
 // compiler holds them once it has rebuilt the answer.
-std::uint64_t count_output_trees(const at_v1_output& out) {
+std::uint64_t count_output_trees(const at_v2_output& out) {
   std::vector<std::uint64_t> trees;
-  trees.reserve(out.stream_count);
   std::uint64_t current = 0;
   for (std::uint64_t i = 0; i < out.item_count; ++i) {
-    const at_v1_output_item& item = out.items[i];
+    const at_v2_output_item& item = out.items[i];
     if (item.kind == AT_OUT_END) {
       trees.push_back(current);
       current = 0;
@@ -76,15 +53,14 @@ std::uint64_t count_output_trees(const at_v1_output& out) {
 
 void expand(benchmark::State& state, const char* name, std::uint64_t end,
             std::vector<std::string> prefixes) {
-  const FlatInput input = make_input(name, end, prefixes);
+  const flat::FlatInput input = make_input(name, end, prefixes);
   std::uint64_t trees = 0;
   std::uint64_t items = 0;
   for (auto _ : state) {
-    at_v1_output out = at_v1_expand(AT_ALL_TUPLES, input.tokens.data(), input.tokens.size(),
-                                    input.text.data(), input.text.size());
+    at_v2_output out = input.expand(AT_ALL_TUPLES);
     if (out.stop_len != 0) {
       state.SkipWithError(std::string(out.stop, out.stop_len).c_str());
-      at_v1_free(out.owner);
+      at_v2_free(out.owner);
       break;
     }
     if (trees == 0) {
@@ -92,7 +68,7 @@ void expand(benchmark::State& state, const char* name, std::uint64_t end,
       items = out.item_count;
     }
     benchmark::DoNotOptimize(out.items);
-    at_v1_free(out.owner);
+    at_v2_free(out.owner);
   }
   state.counters["trees"] = static_cast<double>(trees);
   state.counters["boundary_items"] = static_cast<double>(items);

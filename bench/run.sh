@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the benchmarks (see bench/README.md): `expansion`, `build`, `core`, or all
-# three when no part is named. Arguments after the part go to bench.py
+# Runs the benchmarks (see bench/README.md): `expansion`, `build`, `core`,
+# `hostile`, or all four when no part is named. Arguments after the part go to bench.py
 # (for `expansion`: --rounds N, --jobs N, workload names).
 # Results land in ${CARGO_TARGET_DIR:-target}/bench/.
 set -euo pipefail
@@ -31,6 +31,14 @@ build() {
   python3 bench/bench.py build --work "$results/build" --results "$results/build.md" "$@"
 }
 
+hostile() {
+  cargo build --lib --quiet
+  cargo build --quiet --manifest-path bench/noop-macro/Cargo.toml --target-dir "$target/noop-macro"
+  python3 bench/hostile.py --macro-crate "$target/debug/liball_tuples.so" \
+    --noop-crate "$target/noop-macro/debug/libnoop_macro.so" \
+    --work "$results/hostile" --results "$results/hostile.md" "$@"
+}
+
 core() {
   # The same optimisation level as build.rs gives the core.
   local dir="$target/cmake-bench" opt_level
@@ -43,14 +51,15 @@ core() {
 }
 
 case "$part" in
-  expansion | build | core) "$part" "$@" || status=$? ;;
+  expansion | build | core | hostile) "$part" "$@" || status=$? ;;
   all)
     expansion || status=$?
     build || status=$?
     core || status=$?
+    hostile || status=$?
     ;;
   *)
-    echo "usage: bash bench/run.sh [expansion|build|core|all] [arguments for that part]" >&2
+    echo "usage: bash bench/run.sh [expansion|build|core|hostile|all] [arguments for that part]" >&2
     exit 2
     ;;
 esac

@@ -1,4 +1,4 @@
-// libFuzzer target for the core's one entry, `at_v1_expand` / `at_v1_free`.
+// libFuzzer target for the core's one entry, `at_v2_expand` / `at_v2_free`.
 //
 // The fuzz bytes are decoded into the token trees of one macro input (layout in
 // README.md), flattened into the records the Rust host passes, and expanded
@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "../tests/support/flat.hpp"
 #include "host/abi.h"
 
 // The sanitizers' allocation hooks (sanitizer/allocator_interface.h).
@@ -61,7 +62,7 @@ struct Tree {
   std::uint8_t delimiter = AT_PARENTHESIS;
   std::vector<Tree> children;
   std::uint32_t span = 0;  // its record's index, set when flattened
-  std::string debug;       // top level only
+  std::string debug;       // what the host answers when asked
 };
 
 Tree ident(std::string text) {
@@ -387,42 +388,31 @@ class Generator {
 // The records the host passes.
 
 struct Flat {
-  std::vector<at_v1_input_token> records;
-  std::string text;
+  flat::FlatInput input;
   std::uint32_t macro_kind = AT_ALL_TUPLES;
   bool null_text = false;
   bool null_tokens = false;
 
-  at_v1_output expand() const {
-    return at_v1_expand(macro_kind, null_tokens ? nullptr : records.data(), records.size(),
-                        null_text ? nullptr : text.data(), text.size());
+  at_v2_output expand() const {
+    const at_v2_host host = input.host();
+    return at_v2_expand(macro_kind, null_tokens ? nullptr : input.records.data(), input.records.size(),
+                        null_text ? nullptr : input.text.data(), input.text.size(), &host);
   }
 };
 
-void flatten(std::vector<Tree>& trees, bool top, Flat& flat) {
+void flatten(std::vector<Tree>& trees, Flat& flat) {
   for (Tree& tree : trees) {
-    const std::size_t index = flat.records.size();
-    at_v1_input_token record{};
-    record.kind = tree.kind;
-    record.spacing = tree.spacing;
-    record.delimiter = tree.delimiter;
-    record.raw = tree.kind == AT_IDENT && tree.text.compare(0, 2, "r#") == 0;
-    record.span = static_cast<std::uint32_t>(index);
-    record.line = 1 + index / 16;
-    record.column = index % 16 * 3;
-    tree.span = record.span;
-    record.text_offset = flat.text.size();
-    record.text_len = tree.text.size();
-    flat.text += tree.text;
-    if (top) {
-      tree.debug = "Tree#" + std::to_string(index) + "(" + tree.text + ")";
-      record.debug_offset = flat.text.size();
-      record.debug_len = tree.debug.size();
-      flat.text += tree.debug;
+    const std::size_t index = flat.input.records.size();
+    tree.span = static_cast<std::uint32_t>(index);
+    tree.debug = "Tree#" + std::to_string(index) + "(" + tree.text + ")";
+    const flat::Position start{1 + index / 16, index % 16 * 3};
+    if (tree.kind != AT_GROUP) {
+      flat.input.leaf(tree.kind, tree.text, start, tree.debug, tree.spacing);
+      continue;
     }
-    flat.records.push_back(record);
-    flatten(tree.children, false, flat);
-    flat.records[index].tree_len = flat.records.size() - index - 1;
+    flat.input.open(tree.delimiter, start, tree.debug);
+    flatten(tree.children, flat);
+    flat.input.close(index);
   }
 }
 
@@ -437,13 +427,13 @@ void corrupt(Bytes& in, Flat& flat) {
         value = in.next();
         break;
       case 1:
-        value = flat.text.size() + in.pick(3);
+        value = flat.input.text.size() + in.pick(3);
         break;
       case 2:
         value = UINT64_MAX - in.next();
         break;
       case 3:
-        value = flat.records.size() + in.pick(3);
+        value = flat.input.records.size() + in.pick(3);
         break;
       case 4:
         value = std::uint64_t{1} << (in.next() % 64);
@@ -457,28 +447,33 @@ void corrupt(Bytes& in, Flat& flat) {
       continue;
     }
     if (field == 13) {
-      flat.null_tokens = !flat.records.empty();
+      flat.null_tokens = !flat.input.records.empty();
       continue;
     }
     if (field == 14) {
       flat.macro_kind = static_cast<std::uint32_t>(value);
       continue;
     }
-    if (flat.records.empty()) continue;
-    at_v1_input_token& record = flat.records[in.next() % flat.records.size()];
+    if (flat.input.records.empty()) continue;
+    const std::size_t index = in.next() % flat.input.records.size();
+    at_v2_input_token& record = flat.input.records[index];
+    flat::Position unused;
+    flat::Position& start = index < flat.input.starts.size() ? flat.input.starts[index] : unused;
+    std::string unrendered;
+    std::string& debug = index < flat.input.debugs.size() ? flat.input.debugs[index] : unrendered;
     switch (field) {
       case 0: record.text_offset = value; break;
       case 1: record.text_len = value; break;
-      case 2: record.debug_offset = value; break;
-      case 3: record.debug_len = value; break;
+      case 2: flat.input.debugs.resize(index); break;  // the host cannot render from here on
+      case 3: flat.input.starts.resize(index); break;  // nor give positions
       case 4: record.tree_len = value; break;
-      case 5: record.line = value; break;
-      case 6: record.column = value; break;
+      case 5: start.line = value; break;
+      case 6: start.column = value; break;
       case 7: record.span = static_cast<std::uint32_t>(value); break;
       case 8: record.kind = static_cast<std::uint8_t>(value); break;
       case 9: record.spacing = static_cast<std::uint8_t>(value); break;
       case 10: record.delimiter = static_cast<std::uint8_t>(value); break;
-      default: record.raw = static_cast<std::uint8_t>(value); break;
+      default: debug.assign(static_cast<std::size_t>(value % 64), '\xff'); break;
     }
   }
 }
@@ -586,87 +581,67 @@ Expected read_reference(const std::vector<Tree>& top) {
 // The answer, decoded as the host rebuilds it.
 
 struct OutTree {
-  const at_v1_output_item* item;
+  const at_v2_output_item* item;
 };
 
 class Answer {
  public:
-  Answer(const at_v1_output& out, std::size_t records, bool strict) : out_(out) {
-    std::vector<bool> taken;
-    std::size_t defined = 0;
-    for (std::uint64_t i = 0; i < out.item_count; ++i) {
-      const at_v1_output_item& item = out.items[i];
+  // The shared decoding checks the structure; strict adds what holds for well-formed input.
+  Answer(const at_v2_output& out, const flat::FlatInput& input, bool strict)
+      : out_(out), input_(input),
+        decoded_(flat::decode(out.items, out.item_count, out.text_len, out.root)) {
+    CHECK(decoded_.error.empty(), decoded_.error);
+    for (std::uint64_t i = 0; i < out.item_count && strict; ++i) {
+      const at_v2_output_item& item = out.items[i];
       const std::string where = "item " + std::to_string(i) + " of kind " + std::to_string(item.kind);
-      CHECK(item.kind <= AT_OUT_END, where);
-      // Splices and stream ends carry no span; corrupted records may carry any.
-      if (strict && item.kind < AT_OUT_SPLICE) {
+      const std::size_t records = input.records.size();
+      // Splices and stream ends carry no span.
+      if (item.kind != AT_OUT_SPLICE && item.kind != AT_OUT_END) {
         CHECK(item.span == AT_CALL_SITE || item.span < records, where + ": span " + std::to_string(item.span));
       }
-      if (item.kind == AT_OUT_IDENT || item.kind == AT_OUT_STRING) {
-        CHECK(item.text_offset <= out.text_len && item.text_len <= out.text_len - item.text_offset, where);
-        if (strict) CHECK(valid_utf8(text(item)), where + ": not UTF-8");
+      if (item.kind == AT_OUT_IDENT || item.kind == AT_OUT_STRING) CHECK(valid_utf8(text(item)), where + ": not UTF-8");
+      if (item.kind == AT_OUT_IDENT) check_ident(item, where);
+      if (item.kind == AT_OUT_INPUT_IDENT) {
+        CHECK(item.value < records && input.records[item.value].kind == AT_IDENT, where + ": not an input identifier");
       }
-      if (item.kind == AT_OUT_IDENT && strict) check_ident(item, where);
       if (item.kind == AT_OUT_PUNCT) {
         CHECK(item.ch != 0 && std::strchr("=<>!~+-*/%^&|@.,;:#$?'", item.ch) != nullptr, where);
         CHECK(item.flag <= AT_JOINT, where);
       }
-      if (item.kind == AT_OUT_GROUP || item.kind == AT_OUT_SPLICE) {
-        CHECK(item.kind != AT_OUT_GROUP || item.flag <= AT_NO_DELIMITER, where);
-        CHECK(item.value < defined, where + ": refers to stream " + std::to_string(item.value) +
-                                        " before it is defined");
-        CHECK(!taken[item.value], where + ": stream " + std::to_string(item.value) + " used after its take");
-        if (item.take != 0) taken[item.value] = true;
-      }
-      if (item.kind == AT_OUT_END) {
-        streams_.push_back({begin_, i});
-        begin_ = i + 1;
-        ++defined;
-        taken.push_back(false);
-      }
+      if (item.kind == AT_OUT_GROUP) CHECK(item.flag <= AT_NO_DELIMITER, where);
     }
-    CHECK(begin_ == out.item_count, "items after the last stream definition");
-    CHECK(out.stream_count == defined, "stream_count " + std::to_string(out.stream_count));
-    CHECK(out.root < defined, "root " + std::to_string(out.root));
-    CHECK(!taken[out.root], "the root stream was taken");
   }
 
   std::uint64_t root() const { return out_.root; }
 
-  std::string text(const at_v1_output_item& item) const {
+  std::string text(const at_v2_output_item& item) const {
     return std::string(out_.text + item.text_offset, item.text_len);
   }
 
   // The trees of `stream`, splices expanded; false when `budget` runs out first.
   bool trees(std::uint64_t stream, std::vector<OutTree>& out, std::uint64_t& budget) const {
     out.clear();
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> stack{{streams_[stream].first, streams_[stream].second}};
-    while (!stack.empty()) {
-      std::pair<std::uint64_t, std::uint64_t>& top = stack.back();
-      if (top.first == top.second) {
-        stack.pop_back();
-        continue;
-      }
-      // Every step, into a splice or onto a tree, costs one unit.
-      if (budget == 0) return false;
-      --budget;
-      const at_v1_output_item& item = out_.items[top.first++];
-      if (item.kind == AT_OUT_SPLICE) {
-        stack.push_back(streams_[item.value]);
-        continue;
-      }
-      out.push_back(OutTree{&item});
-    }
-    return true;
+    std::vector<const at_v2_output_item*> items;
+    const bool complete = flat::trees_of(out_.items, decoded_, stream, items, budget);
+    for (const at_v2_output_item* item : items) out.push_back(OutTree{item});
+    return complete;
+  }
+
+  // An identifier as written: a formed one, or the input's own token.
+  std::string ident(const at_v2_output_item& item) const {
+    if (item.kind == AT_OUT_IDENT) return (item.flag != 0 ? "r#" : "") + text(item);
+    const at_v2_input_token& record = input_.records[item.value];
+    return input_.text.substr(record.text_offset, record.text_len);
   }
 
   // Compact source text: no spaces; `@n` after a token whose span is not the call site.
   bool render(const std::vector<OutTree>& trees, std::string& out, std::uint64_t& budget) const {
     for (const OutTree& tree : trees) {
-      const at_v1_output_item& item = *tree.item;
+      const at_v2_output_item& item = *tree.item;
       switch (item.kind) {
         case AT_OUT_IDENT:
-          out += (item.flag != 0 ? "r#" : "") + text(item);
+        case AT_OUT_INPUT_IDENT:
+          out += ident(item);
           break;
         case AT_OUT_PUNCT:
           out += static_cast<char>(item.ch);
@@ -697,7 +672,7 @@ class Answer {
     return true;
   }
 
-  bool trees_of_group(const at_v1_output_item& group, std::vector<OutTree>& out, std::uint64_t& budget) const {
+  bool trees_of_group(const at_v2_output_item& group, std::vector<OutTree>& out, std::uint64_t& budget) const {
     return trees(group.value, out, budget);
   }
 
@@ -716,7 +691,7 @@ class Answer {
   }
 
   // What the host's `Ident::new` and `Ident::new_raw` accept, for ASCII.
-  void check_ident(const at_v1_output_item& item, const std::string& where) const {
+  void check_ident(const at_v2_output_item& item, const std::string& where) const {
     const std::string name = text(item);
     CHECK(!name.empty(), where + ": empty identifier");
     CHECK(name.compare(0, 2, "r#") != 0, where + ": `r#` in the name: " + name);
@@ -732,9 +707,9 @@ class Answer {
     }
   }
 
-  const at_v1_output& out_;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> streams_;
-  std::uint64_t begin_ = 0;
+  const at_v2_output& out_;
+  const flat::FlatInput& input_;
+  const flat::Decoded decoded_;
 };
 
 // ---------------------------------------------------------------------------
@@ -823,10 +798,10 @@ void check_error_stream(const Answer& answer, const Expected& expected, const st
   std::vector<OutTree> trees;
   std::uint64_t budget = CHECK_BUDGET;
   CHECK(answer.trees(answer.root(), trees, budget) && trees.size() == 4, input);
-  const at_v1_output_item& name = *trees[0].item;
-  const at_v1_output_item& bang = *trees[1].item;
-  const at_v1_output_item& parens = *trees[2].item;
-  const at_v1_output_item& semi = *trees[3].item;
+  const at_v2_output_item& name = *trees[0].item;
+  const at_v2_output_item& bang = *trees[1].item;
+  const at_v2_output_item& parens = *trees[2].item;
+  const at_v2_output_item& semi = *trees[3].item;
   CHECK(name.kind == AT_OUT_IDENT && name.flag == 0 && answer.text(name) == "compile_error", input);
   CHECK(bang.kind == AT_OUT_PUNCT && bang.ch == '!' && bang.flag == AT_ALONE, input);
   CHECK(parens.kind == AT_OUT_GROUP && parens.flag == AT_PARENTHESIS, input);
@@ -894,18 +869,15 @@ void check_expansion(const Answer& answer, const Expected& record, std::uint32_t
         input + ": " + std::to_string(trees.size()) + " trees for " + std::to_string(static_cast<std::uint64_t>(count)) +
             " invocations");
   const Tree& macro = *record.macro;
-  const bool raw = macro.text.compare(0, 2, "r#") == 0;
   for (std::size_t i = 0; i < arities.size(); ++i) {
     const u128 n = arities[i];
     const std::string where = input + "\n  invocation " + std::to_string(i) + ", arity " +
                               std::to_string(static_cast<std::uint64_t>(n));
-    const at_v1_output_item& name = *trees[4 * i].item;
-    const at_v1_output_item& bang = *trees[4 * i + 1].item;
-    const at_v1_output_item& parens = *trees[4 * i + 2].item;
-    const at_v1_output_item& semi = *trees[4 * i + 3].item;
-    CHECK(name.kind == AT_OUT_IDENT && (name.flag != 0) == raw && name.span == macro.span &&
-              answer.text(name) == macro.text.substr(raw ? 2 : 0),
-          where);
+    const at_v2_output_item& name = *trees[4 * i].item;
+    const at_v2_output_item& bang = *trees[4 * i + 1].item;
+    const at_v2_output_item& parens = *trees[4 * i + 2].item;
+    const at_v2_output_item& semi = *trees[4 * i + 3].item;
+    CHECK(name.kind == AT_OUT_INPUT_IDENT && name.value == macro.span && name.span == macro.span, where);
     CHECK(bang.kind == AT_OUT_PUNCT && bang.ch == '!' && bang.flag == AT_ALONE && bang.span == AT_CALL_SITE, where);
     CHECK(parens.kind == AT_OUT_GROUP && parens.flag == AT_PARENTHESIS && parens.span == AT_CALL_SITE, where);
     CHECK(semi.kind == AT_OUT_PUNCT && semi.ch == ';' && semi.flag == AT_ALONE && semi.span == AT_CALL_SITE, where);
@@ -975,14 +947,14 @@ void on_malloc(const volatile void*, std::size_t size) {
   if (watching && size > largest_allocation) largest_allocation = size;
 }
 
-std::string serialize(const at_v1_output& out) {
+std::string serialize(const at_v2_output& out) {
   std::string bytes(out.stop == nullptr ? "" : std::string(out.stop, out.stop_len));
   bytes += '\0';
   if (out.item_count != 0) {
-    bytes.append(reinterpret_cast<const char*>(out.items), out.item_count * sizeof(at_v1_output_item));
+    bytes.append(reinterpret_cast<const char*>(out.items), out.item_count * sizeof(at_v2_output_item));
   }
   if (out.text_len != 0) bytes.append(out.text, out.text_len);
-  return bytes + '\0' + std::to_string(out.root) + "/" + std::to_string(out.stream_count);
+  return bytes + '\0' + std::to_string(out.root);
 }
 
 }  // namespace
@@ -1003,31 +975,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<Tree> top = mode == 15 ? generator.free_form() : generator.invocation();
   Flat flat;
   flat.macro_kind = kind;
-  flatten(top, true, flat);
+  flatten(top, flat);
   if (hostile) corrupt(in, flat);
   const std::string input = "macro " + std::to_string(kind) + ": " + describe(top);
   if (std::getenv("FUZZ_EXPAND_PRINT") != nullptr) std::fprintf(stderr, "%s\n", input.c_str());
 
   watching = true;
   largest_allocation = 0;
-  const at_v1_output first = flat.expand();
+  const at_v2_output first = flat.expand();
   watching = false;
   const std::size_t largest = largest_allocation;
-  const at_v1_output second = flat.expand();
+  const at_v2_output second = flat.expand();
   CHECK(serialize(first) == serialize(second), input + ": two runs differ");
-  at_v1_free(second.owner);
+  at_v2_free(second.owner);
 
   const std::string stop = first.stop == nullptr ? "" : std::string(first.stop, first.stop_len);
   if (hostile) {
-    if (stop.empty()) Answer(first, flat.records.size(), false);
-    at_v1_free(first.owner);
+    if (stop.empty()) Answer(first, flat.input, false);
+    at_v2_free(first.owner);
     return 0;
   }
   CHECK(stop.empty(), input + ": stop: " + stop);
-  const Answer answer(first, flat.records.size(), true);
+  const Answer answer(first, flat.input, true);
   const Expected expected = read_reference(top);
   // No answer that refuses the input allocates beyond what the input itself needs.
-  const std::size_t bound = 4096 + 64 * flat.records.size() + flat.text.size();
+  const std::size_t bound = 4096 + 64 * flat.input.records.size() + flat.input.text.size();
   if (expected.outcome != Outcome::Expansion) {
     check_error(answer, expected, input);
     CHECK(largest <= bound, input + ": an allocation of " + std::to_string(largest));
@@ -1052,6 +1024,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check_expansion(answer, expected, kind, input);
     }
   }
-  at_v1_free(first.owner);
+  at_v2_free(first.owner);
   return 0;
 }

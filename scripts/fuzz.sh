@@ -23,7 +23,7 @@ mapfile -t sources < <(find src -name '*.cpp' | sort)
 common=(-std=c++17 -g -fno-omit-frame-pointer -fno-exceptions -fno-rtti -Isrc -Wall -Wextra -Werror)
 echo "fuzz: building $build/fuzz_expand with $cxx"
 "$cxx" "${common[@]}" -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  fuzz/fuzz_expand.cpp "${sources[@]}" -o "$build/fuzz_expand"
+  fuzz/fuzz_expand.cpp tests/support/flat.cpp "${sources[@]}" -o "$build/fuzz_expand"
 
 log="$build/fuzz.log"
 echo "fuzz: running for ${seconds}s (log: $log)"
@@ -47,7 +47,7 @@ profdata_tool=$(command -v llvm-profdata || true)
 cov_tool=$(command -v llvm-cov || true)
 if [ "${FUZZ_LINE_COVERAGE:-1}" != 0 ] && [ -n "$profdata_tool" ] && [ -n "$cov_tool" ]; then
   "$cxx" "${common[@]}" -O0 -fsanitize=fuzzer -fprofile-instr-generate -fcoverage-mapping \
-    fuzz/fuzz_expand.cpp "${sources[@]}" -o "$build/fuzz_expand_cov"
+    fuzz/fuzz_expand.cpp tests/support/flat.cpp "${sources[@]}" -o "$build/fuzz_expand_cov"
   rm -f "$build"/cov-*.profraw
   LLVM_PROFILE_FILE="$build/cov-%p.profraw" \
     "$build/fuzz_expand_cov" -runs=0 "$build/corpus" fuzz/corpus >/dev/null 2>&1

@@ -263,15 +263,10 @@ use proc_macro::TokenStream;
 ///
 /// # Errors
 ///
-/// A malformed invocation gives one compile error at the offending token:
-/// "expected identifier", "expected `,`", "expected integer literal", "Parser
-/// failed: …" for a literal that is not plain decimal digits, "`start` should
-/// be in the range of 0..usize::MAX" (likewise `end`) or "`start` should <=
-/// `end`". The [crate docs](crate#errors) list every cause.
-///
-/// The expansion may hold at most 16 777 216 token trees; above that the error
-/// is "`end` is too large: the expansion would hold more than 16777216 tokens"
-/// (`END` up to about 4 000 fits with one prefix, see [size limit](crate#size-limit)).
+/// A malformed invocation expands to one `compile_error!` at the offending
+/// token; the [error table](crate#errors) gives each message and its cause.
+/// An invocation whose expansion would exceed the [size limit](crate#size-limit)
+/// is refused the same way, before anything is expanded.
 #[proc_macro]
 pub fn all_tuples(input: TokenStream) -> TokenStream {
     host::expand(host::Macro::AllTuples, input)
@@ -335,10 +330,9 @@ pub fn all_tuples(input: TokenStream) -> TokenStream {
 ///
 /// # Errors
 ///
-/// The same as [`all_tuples!`] (see the [crate docs](crate#errors)). The
-/// expansion may hold at most 16 777 216 token trees, which allows `END` up to
-/// about 2 500 with one prefix; above that the error is "`end` is too large:
-/// the expansion would hold more than 16777216 tokens".
+/// Those of [`all_tuples!`]: see the [error table](crate#errors). Each element
+/// being a tuple, the [size limit](crate#size-limit) is reached at a smaller
+/// `END` than with [`all_tuples!`].
 #[proc_macro]
 pub fn all_tuples_enumerated(input: TokenStream) -> TokenStream {
     host::expand(host::Macro::AllTuplesEnumerated, input)
@@ -397,9 +391,8 @@ pub fn all_tuples_enumerated(input: TokenStream) -> TokenStream {
 ///
 /// # Errors
 ///
-/// The same as [`all_tuples!`] (see the [crate docs](crate#errors)), and the
-/// same size limit of 16 777 216 token trees: "`end` is too large: the
-/// expansion would hold more than 16777216 tokens".
+/// Those of [`all_tuples!`]: see the [error table](crate#errors) and the
+/// [size limit](crate#size-limit).
 #[proc_macro]
 pub fn all_tuples_with_size(input: TokenStream) -> TokenStream {
     host::expand(host::Macro::AllTuplesWithSize, input)

@@ -29,22 +29,29 @@ pub const OUT_STRING: u8 = 4;
 pub const OUT_GROUP: u8 = 5;
 pub const OUT_SPLICE: u8 = 6;
 pub const OUT_END: u8 = 7;
+pub const OUT_INPUT_IDENT: u8 = 8;
 
 #[repr(C)]
 #[derive(Clone, Copy, Default)]
 pub struct InputToken {
     pub text_offset: u64,
     pub text_len: u64,
-    pub debug_offset: u64,
-    pub debug_len: u64,
     pub tree_len: u64,
-    pub line: u64,
-    pub column: u64,
     pub span: u32,
     pub kind: u8,
     pub spacing: u8,
     pub delimiter: u8,
-    pub raw: u8,
+}
+
+/// The callbacks of `at_v2_host`; they must never unwind into the core.
+pub type StartFn = extern "C" fn(*mut c_void, u64, *mut u64, *mut u64) -> u8;
+pub type DebugFn = extern "C" fn(*mut c_void, u64, *mut *const c_char, *mut u64) -> u8;
+
+#[repr(C)]
+pub struct Host {
+    pub start: StartFn,
+    pub debug: DebugFn,
+    pub context: *mut c_void,
 }
 
 #[repr(C)]
@@ -62,29 +69,35 @@ pub struct OutputItem {
 
 #[repr(C)]
 pub struct Output {
-    pub items: *const OutputItem,
     pub item_count: u64,
-    pub text: *const c_char,
     pub text_len: u64,
-    pub stream_count: u64,
     pub root: u64,
-    pub stop: *const c_char,
     pub stop_len: u64,
+    pub items: *const OutputItem,
+    pub text: *const c_char,
+    pub stop: *const c_char,
     pub owner: *mut c_void,
 }
 
-const _: [(); 64] = [(); std::mem::size_of::<InputToken>()];
+const _: [(); 32] = [(); std::mem::size_of::<InputToken>()];
 const _: [(); 32] = [(); std::mem::size_of::<OutputItem>()];
 #[cfg(target_pointer_width = "64")]
-const _: [(); 72] = [(); std::mem::size_of::<Output>()];
+const _: [(); 64] = [(); std::mem::size_of::<Output>()];
+#[cfg(target_pointer_width = "64")]
+const _: [(); 24] = [(); std::mem::size_of::<Host>()];
+#[cfg(target_pointer_width = "32")]
+const _: [(); 48] = [(); std::mem::size_of::<Output>()];
+#[cfg(target_pointer_width = "32")]
+const _: [(); 12] = [(); std::mem::size_of::<Host>()];
 
 extern "C" {
-    pub fn at_v1_expand(
+    pub fn at_v2_expand(
         macro_kind: u32,
         tokens: *const InputToken,
         token_count: u64,
         text: *const c_char,
         text_len: u64,
+        host: *const Host,
     ) -> Output;
-    pub fn at_v1_free(owner: *mut c_void);
+    pub fn at_v2_free(owner: *mut c_void);
 }

@@ -123,7 +123,7 @@ class Encoder {
     // No exact reserve here: growing by one stream at a time copies the items
     // once per stream, quadratic in a call with as many streams as `end`.
     for (const Piece& piece : stream.pieces) {
-      at_v1_output_item item{};
+      at_v2_output_item item{};
       if (piece.splice != nullptr) {
         item.kind = AT_OUT_SPLICE;
         item.value = id_of(piece.splice);
@@ -132,15 +132,21 @@ class Encoder {
       }
       if (!out_.items.push(*arena_, item)) return false;
     }
-    at_v1_output_item end{};
+    at_v2_output_item end{};
     end.kind = AT_OUT_END;
     return out_.items.push(*arena_, end);
   }
 
-  bool fill(at_v1_output_item& item, const TokenTree& tree) {
+  bool fill(at_v2_output_item& item, const TokenTree& tree) {
     item.span = tree.span.handle;
     switch (tree.kind) {
       case TreeKind::Ident:
+        if (tree.source != TokenTree::NO_SOURCE) {
+          // The host emits the compiler's own token, which it may not be able to remake.
+          item.kind = AT_OUT_INPUT_IDENT;
+          item.value = tree.source;
+          return true;
+        }
         item.kind = AT_OUT_IDENT;
         item.flag = tree.raw() ? 1 : 0;
         return set_text(item, tree.name());
@@ -166,7 +172,7 @@ class Encoder {
     return true;
   }
 
-  bool set_text(at_v1_output_item& item, Str text) {
+  bool set_text(at_v2_output_item& item, Str text) {
     item.text_offset = out_.text.size();
     item.text_len = text.size;
     return out_.text.append(*arena_, text.data, text.size);
@@ -179,7 +185,7 @@ class Encoder {
     for (std::uint64_t i = 0; i < out_.stream_count; ++i) seen.push(*arena_, false);
     seen[out_.root] = true;
     for (std::size_t i = out_.items.size(); i-- > 0;) {
-      at_v1_output_item& item = out_.items[i];
+      at_v2_output_item& item = out_.items[i];
       if (item.kind != AT_OUT_GROUP && item.kind != AT_OUT_SPLICE) continue;
       if (!seen[item.value]) {
         seen[item.value] = true;
@@ -203,11 +209,10 @@ bool validate(Arena& arena, const Input& input) {
   // Where each open group ends, innermost last.
   Vec<std::uint64_t> ends;
   for (std::uint64_t i = 0; i < input.count; ++i) {
-    const at_v1_input_token& token = input.tokens[i];
+    const at_v2_input_token& token = input.tokens[i];
     while (!ends.empty() && ends.back() <= i) ends.pop_back();
     const std::uint64_t limit = ends.empty() ? input.count : ends.back();
     if (token.text_offset > text || token.text_len > text - token.text_offset) return false;
-    if (token.debug_offset > text || token.debug_len > text - token.debug_offset) return false;
     if (token.kind > AT_GROUP || token.spacing > AT_JOINT || token.delimiter > AT_NO_DELIMITER) {
       return false;
     }

@@ -10,7 +10,7 @@ namespace all_tuples {
 
 // The output of one call in the boundary's layout.
 struct Encoded {
-  Vec<at_v1_output_item> items;
+  Vec<at_v2_output_item> items;
   Vec<char> text;
   std::uint64_t stream_count = 0;
   std::uint64_t root = 0;

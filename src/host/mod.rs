@@ -3,8 +3,13 @@
 
 mod abi;
 
-use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
-use std::os::raw::c_char;
+use proc_macro::{
+    token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree,
+};
+use std::cell::RefCell;
+use std::fmt::Write;
+use std::os::raw::{c_char, c_void};
+use std::panic::{self, AssertUnwindSafe};
 use std::slice;
 
 /// Which macro is expanding.
@@ -19,21 +24,29 @@ pub enum Macro {
 /// Expands one invocation. An internal stop of the core becomes a panic with
 /// its message, which the compiler reports at the invocation.
 pub fn expand(which: Macro, input: TokenStream) -> TokenStream {
-    let mut flat = Flat::default();
-    flat.push_stream(input, true);
-    // SAFETY: the pointers and lengths describe live buffers of `flat`; the
-    // core reads them during the call only and never unwinds.
+    let flat = Flat::new(input);
+    let context = Context { trees: &flat.trees, rendered: RefCell::new(Vec::new()) };
+    let host = abi::Host {
+        start: start_callback,
+        debug: debug_callback,
+        context: &context as *const Context as *mut c_void,
+    };
+    // SAFETY: the pointers and lengths describe live buffers of `flat`, and
+    // `host` with its context outlives the call; the core reads them during
+    // the call only and never unwinds.
     let output = unsafe {
-        abi::at_v1_expand(
+        abi::at_v2_expand(
             which as u32,
             flat.tokens.as_ptr(),
             flat.tokens.len() as u64,
             flat.text.as_ptr() as *const c_char,
             flat.text.len() as u64,
+            &host,
         )
     };
     let answer = Answer(output);
-    match answer.rebuild(&flat.spans) {
+    let result = answer.view().and_then(|view| decode(&view, &mut Compiler(&flat)));
+    match result {
         Ok(stream) => stream,
         Err(message) => {
             drop(answer);
@@ -42,43 +55,58 @@ pub fn expand(which: Macro, input: TokenStream) -> TokenStream {
     }
 }
 
-/// The input as flat records, their texts, and the span table.
+/// The input as flat records and their texts; every record keeps its token
+/// and its span, whose handle is the record's index.
 #[derive(Default)]
 struct Flat {
     tokens: Vec<abi::InputToken>,
     text: String,
+    trees: Vec<TokenTree>,
     spans: Vec<Span>,
 }
 
 impl Flat {
-    fn push_stream(&mut self, stream: TokenStream, top_level: bool) {
-        for tree in stream {
-            self.push_tree(tree, top_level);
+    /// Depth first without recursion: the compiler accepts nesting deeper than
+    /// a recursive walk has stack for.
+    fn new(input: TokenStream) -> Flat {
+        let mut flat = Flat::default();
+        // The rest of each enclosing stream, with the record of its open group.
+        let mut open: Vec<(token_stream::IntoIter, usize)> = Vec::new();
+        let mut current = input.into_iter();
+        loop {
+            let tree = match current.next() {
+                Some(tree) => tree,
+                None => match open.pop() {
+                    Some((outer, index)) => {
+                        flat.tokens[index].tree_len = (flat.tokens.len() - index - 1) as u64;
+                        current = outer;
+                        continue;
+                    }
+                    None => break,
+                },
+            };
+            let index = flat.push(&tree);
+            if let TokenTree::Group(group) = &tree {
+                open.push((std::mem::replace(&mut current, group.stream().into_iter()), index));
+            }
+            flat.trees.push(tree);
         }
+        flat
     }
 
-    fn push_tree(&mut self, tree: TokenTree, top_level: bool) {
+    fn push(&mut self, tree: &TokenTree) -> usize {
         let span = tree.span();
-        let (line, column) = start_of(span);
         let mut record = abi::InputToken {
             span: u32::try_from(self.spans.len()).unwrap_or(abi::CALL_SITE),
-            line,
-            column,
             ..abi::InputToken::default()
         };
         self.spans.push(span);
-        if top_level {
-            // Only top-level tokens can appear in a message with their rendering.
-            let (offset, len) = self.push_text(&format!("{:?}", tree));
-            record.debug_offset = offset;
-            record.debug_len = len;
-        }
-        let text = match &tree {
+        let start = self.text.len();
+        // Written in place: a string per token costs the compiler's time on long inputs.
+        match tree {
             TokenTree::Ident(ident) => {
                 record.kind = abi::IDENT;
-                let text = ident.to_string();
-                record.raw = u8::from(text.starts_with("r#"));
-                text
+                let _ = write!(self.text, "{}", ident);
             }
             TokenTree::Punct(punct) => {
                 record.kind = abi::PUNCT;
@@ -86,11 +114,11 @@ impl Flat {
                     Spacing::Alone => abi::ALONE,
                     Spacing::Joint => abi::JOINT,
                 };
-                punct.as_char().to_string()
+                self.text.push(punct.as_char());
             }
             TokenTree::Literal(literal) => {
                 record.kind = abi::LITERAL;
-                literal.to_string()
+                let _ = write!(self.text, "{}", literal);
             }
             TokenTree::Group(group) => {
                 record.kind = abi::GROUP;
@@ -100,25 +128,20 @@ impl Flat {
                     Delimiter::Bracket => abi::BRACKET,
                     Delimiter::None => abi::NO_DELIMITER,
                 };
-                String::new()
             }
-        };
-        let (offset, len) = self.push_text(&text);
-        record.text_offset = offset;
-        record.text_len = len;
-        let index = self.tokens.len();
-        self.tokens.push(record);
-        if let TokenTree::Group(group) = tree {
-            self.push_stream(group.stream(), false);
-            self.tokens[index].tree_len = (self.tokens.len() - index - 1) as u64;
         }
+        record.text_offset = start as u64;
+        record.text_len = (self.text.len() - start) as u64;
+        self.tokens.push(record);
+        self.tokens.len() - 1
     }
+}
 
-    fn push_text(&mut self, text: &str) -> (u64, u64) {
-        let offset = self.text.len() as u64;
-        self.text.push_str(text);
-        (offset, text.len() as u64)
-    }
+/// What the core's callbacks see: the input's tokens, and the debug texts
+/// rendered so far, alive until the call returns.
+struct Context<'a> {
+    trees: &'a [TokenTree],
+    rendered: RefCell<Vec<String>>,
 }
 
 /// Line from 1 and column from 0 of the start of `span`.
@@ -134,140 +157,269 @@ fn start_of(_span: Span) -> (u64, u64) {
     (0, 0)
 }
 
+/// The core's `start`: a panic or an unknown token answers 0, never unwinds.
+extern "C" fn start_callback(
+    context: *mut c_void,
+    token: u64,
+    line: *mut u64,
+    column: *mut u64,
+) -> u8 {
+    // SAFETY: `context` is the `Context` that `expand` passed, alive during the call.
+    let context = unsafe { &*(context as *const Context) };
+    let found = panic::catch_unwind(AssertUnwindSafe(|| {
+        context.trees.get(usize::try_from(token).ok()?).map(|tree| start_of(tree.span()))
+    }));
+    match found {
+        Ok(Some((start_line, start_column))) => {
+            // SAFETY: the core passes two writable `u64`s.
+            unsafe {
+                *line = start_line;
+                *column = start_column;
+            }
+            1
+        }
+        _ => 0,
+    }
+}
+
+/// The core's `debug`: the token's `Debug` rendering, kept in the context.
+extern "C" fn debug_callback(
+    context: *mut c_void,
+    token: u64,
+    text: *mut *const c_char,
+    text_len: *mut u64,
+) -> u8 {
+    // SAFETY: as in `start_callback`.
+    let context = unsafe { &*(context as *const Context) };
+    let found = panic::catch_unwind(AssertUnwindSafe(|| {
+        let tree = context.trees.get(usize::try_from(token).ok()?)?;
+        let rendered = format!("{:?}", tree);
+        // The heap buffer stays where it is when the list grows.
+        let answer = (rendered.as_ptr() as *const c_char, rendered.len() as u64);
+        context.rendered.try_borrow_mut().ok()?.push(rendered);
+        Some(answer)
+    }));
+    match found {
+        Ok(Some((data, len))) => {
+            // SAFETY: the core passes a writable pointer and length.
+            unsafe {
+                *text = data;
+                *text_len = len;
+            }
+            1
+        }
+        _ => 0,
+    }
+}
+
 /// The core's answer, freed by the core when dropped.
 struct Answer(abi::Output);
 
 impl Drop for Answer {
     fn drop(&mut self) {
-        // SAFETY: `owner` came from `at_v1_expand` and is freed once, here.
-        unsafe { abi::at_v1_free(self.0.owner) }
+        // SAFETY: `owner` came from `at_v2_expand` and is freed once, here.
+        unsafe { abi::at_v2_free(self.0.owner) }
     }
 }
 
 impl Answer {
-    fn bytes(&self, data: *const c_char, len: u64) -> &[u8] {
-        if len == 0 || data.is_null() {
-            return &[];
-        }
-        // SAFETY: the core keeps `len` bytes at `data` alive until it is freed.
-        unsafe { slice::from_raw_parts(data as *const u8, len as usize) }
-    }
-
-    fn items(&self) -> &[abi::OutputItem] {
-        if self.0.item_count == 0 || self.0.items.is_null() {
-            return &[];
-        }
-        // SAFETY: as for `bytes`, for `item_count` items.
-        unsafe { slice::from_raw_parts(self.0.items, self.0.item_count as usize) }
-    }
-
-    /// Builds every stream definition in order; groups and splices take or
-    /// clone streams defined before them. Errors are the core's stop message.
-    fn rebuild(&self, spans: &[Span]) -> Result<TokenStream, String> {
-        let stop = self.bytes(self.0.stop, self.0.stop_len);
+    /// The answer's buffers as slices; its stop message as the error.
+    fn view(&self) -> Result<View<'_>, String> {
+        // SAFETY: the core keeps every buffer of the answer alive until it is freed.
+        let (stop, text, items) = unsafe {
+            (
+                raw_slice(self.0.stop as *const u8, self.0.stop_len),
+                raw_slice(self.0.text as *const u8, self.0.text_len),
+                raw_slice(self.0.items, self.0.item_count),
+            )
+        };
         if !stop.is_empty() {
             return Err(String::from_utf8_lossy(stop).into_owned());
         }
-        let text = self.bytes(self.0.text, self.0.text_len);
-        let malformed = || "all-tuples: the core returned a malformed expansion".to_string();
-        let str_at = |item: &abi::OutputItem| {
-            let start = item.text_offset as usize;
-            text.get(start..start.checked_add(item.text_len as usize)?)
-                .and_then(|bytes| std::str::from_utf8(bytes).ok())
-        };
-        let span_at = |handle: u32| match handle {
-            abi::CALL_SITE => Some(Span::call_site()),
-            handle => spans.get(handle as usize).copied(),
-        };
-
-        let mut streams: Vec<Option<TokenStream>> = Vec::new();
-        let mut built: Option<TokenStream> = None;
-        let mut trees: Vec<TokenTree> = Vec::new();
-        for item in self.items() {
-            let mut fetch = |id: u64| -> Option<TokenStream> {
-                let slot = streams.get_mut(id as usize)?;
-                if item.take != 0 {
-                    slot.take()
-                } else {
-                    slot.clone()
-                }
-            };
-            match item.kind {
-                abi::OUT_IDENT => {
-                    let name = str_at(item).ok_or_else(malformed)?;
-                    let span = span_at(item.span).ok_or_else(malformed)?;
-                    let ident = if item.flag != 0 {
-                        Ident::new_raw(name, span)
-                    } else {
-                        Ident::new(name, span)
-                    };
-                    trees.push(ident.into());
-                }
-                abi::OUT_PUNCT => {
-                    let spacing =
-                        if item.flag == abi::JOINT { Spacing::Joint } else { Spacing::Alone };
-                    let mut punct = Punct::new(char::from(item.ch), spacing);
-                    set_span(item.span, span_at(item.span), |span| punct.set_span(span))
-                        .ok_or_else(malformed)?;
-                    trees.push(punct.into());
-                }
-                abi::OUT_INT | abi::OUT_INT_USIZE | abi::OUT_STRING => {
-                    let mut literal = match item.kind {
-                        abi::OUT_INT => Literal::usize_unsuffixed(item.value as usize),
-                        abi::OUT_INT_USIZE => Literal::usize_suffixed(item.value as usize),
-                        _ => Literal::string(str_at(item).ok_or_else(malformed)?),
-                    };
-                    set_span(item.span, span_at(item.span), |span| literal.set_span(span))
-                        .ok_or_else(malformed)?;
-                    trees.push(literal.into());
-                }
-                abi::OUT_GROUP => {
-                    let delimiter = match item.flag {
-                        abi::PARENTHESIS => Delimiter::Parenthesis,
-                        abi::BRACE => Delimiter::Brace,
-                        abi::BRACKET => Delimiter::Bracket,
-                        _ => Delimiter::None,
-                    };
-                    let mut group = Group::new(delimiter, fetch(item.value).ok_or_else(malformed)?);
-                    set_span(item.span, span_at(item.span), |span| group.set_span(span))
-                        .ok_or_else(malformed)?;
-                    trees.push(group.into());
-                }
-                abi::OUT_SPLICE => {
-                    let spliced = fetch(item.value).ok_or_else(malformed)?;
-                    flush(&mut built, &mut trees);
-                    match &mut built {
-                        Some(stream) => stream.extend(Some(spliced)),
-                        None => built = Some(spliced),
-                    }
-                }
-                abi::OUT_END => {
-                    flush(&mut built, &mut trees);
-                    streams.push(Some(built.take().unwrap_or_default()));
-                }
-                _ => return Err(malformed()),
-            }
-        }
-        let root = streams.get_mut(self.0.root as usize).and_then(Option::take);
-        root.ok_or_else(malformed)
+        Ok(View { items, text, root: self.0.root })
     }
 }
 
-/// Applies a span from the input; the call site is every new token's default.
-fn set_span(handle: u32, span: Option<Span>, apply: impl FnOnce(Span)) -> Option<()> {
-    if handle != abi::CALL_SITE {
-        apply(span?);
+/// `len` values at `data`; empty for none or null.
+///
+/// # Safety
+/// A non-null `data` must point to `len` values alive for `'a`.
+unsafe fn raw_slice<'a, T>(data: *const T, len: u64) -> &'a [T] {
+    if len == 0 || data.is_null() {
+        return &[];
     }
-    Some(())
+    slice::from_raw_parts(data, len as usize)
+}
+
+/// An expansion's items and text, as the core laid them out.
+struct View<'a> {
+    items: &'a [abi::OutputItem],
+    text: &'a [u8],
+    root: u64,
+}
+
+/// One leaf token that the decoder asks its builder for.
+enum Leaf<'a> {
+    Ident { name: &'a str, raw: bool },
+    InputIdent(u64),
+    Punct { ch: char, joint: bool },
+    Int(u64),
+    IntUsize(u64),
+    Str(&'a str),
+}
+
+/// Makes the trees and streams that the decoder describes; `None` where an
+/// item refers to something the builder does not have.
+trait Builder {
+    type Stream: Clone + Default;
+    type Tree;
+    fn leaf(&mut self, leaf: Leaf<'_>, span: u32) -> Option<Self::Tree>;
+    fn group(&mut self, delimiter: u8, content: Self::Stream, span: u32) -> Option<Self::Tree>;
+    fn collect(&mut self, trees: Vec<Self::Tree>) -> Self::Stream;
+    fn extend(&mut self, stream: &mut Self::Stream, trees: Vec<Self::Tree>);
+    fn append(&mut self, stream: &mut Self::Stream, other: Self::Stream);
+}
+
+/// Builds every stream definition in order, without recursion; groups and
+/// splices take or clone streams defined before them.
+fn decode<B: Builder>(view: &View<'_>, builder: &mut B) -> Result<B::Stream, String> {
+    let malformed = || "all-tuples: the core returned a malformed expansion".to_string();
+    let str_at = |item: &abi::OutputItem| {
+        let start = usize::try_from(item.text_offset).ok()?;
+        let end = start.checked_add(usize::try_from(item.text_len).ok()?)?;
+        view.text.get(start..end).and_then(|bytes| std::str::from_utf8(bytes).ok())
+    };
+
+    let mut streams: Vec<Option<B::Stream>> = Vec::new();
+    let mut built: Option<B::Stream> = None;
+    let mut trees: Vec<B::Tree> = Vec::new();
+    for item in view.items {
+        let mut fetch = |id: u64| -> Option<B::Stream> {
+            let slot = streams.get_mut(usize::try_from(id).ok()?)?;
+            if item.take != 0 {
+                slot.take()
+            } else {
+                slot.clone()
+            }
+        };
+        let leaf = match item.kind {
+            abi::OUT_IDENT => {
+                Leaf::Ident { name: str_at(item).ok_or_else(malformed)?, raw: item.flag != 0 }
+            }
+            abi::OUT_INPUT_IDENT => Leaf::InputIdent(item.value),
+            abi::OUT_PUNCT => Leaf::Punct { ch: char::from(item.ch), joint: item.flag == abi::JOINT },
+            abi::OUT_INT => Leaf::Int(item.value),
+            abi::OUT_INT_USIZE => Leaf::IntUsize(item.value),
+            abi::OUT_STRING => Leaf::Str(str_at(item).ok_or_else(malformed)?),
+            abi::OUT_GROUP => {
+                let content = fetch(item.value).ok_or_else(malformed)?;
+                let group = builder.group(item.flag, content, item.span).ok_or_else(malformed)?;
+                trees.push(group);
+                continue;
+            }
+            abi::OUT_SPLICE => {
+                let spliced = fetch(item.value).ok_or_else(malformed)?;
+                flush(builder, &mut built, &mut trees);
+                match &mut built {
+                    Some(stream) => builder.append(stream, spliced),
+                    None => built = Some(spliced),
+                }
+                continue;
+            }
+            abi::OUT_END => {
+                flush(builder, &mut built, &mut trees);
+                streams.push(Some(built.take().unwrap_or_default()));
+                continue;
+            }
+            _ => return Err(malformed()),
+        };
+        trees.push(builder.leaf(leaf, item.span).ok_or_else(malformed)?);
+    }
+    let root = usize::try_from(view.root).ok().and_then(|root| streams.get_mut(root)?.take());
+    root.ok_or_else(malformed)
 }
 
 /// Appends the pending trees to the stream being built, in one call.
-fn flush(built: &mut Option<TokenStream>, trees: &mut Vec<TokenTree>) {
+fn flush<B: Builder>(builder: &mut B, built: &mut Option<B::Stream>, trees: &mut Vec<B::Tree>) {
     if trees.is_empty() {
         return;
     }
+    let pending = std::mem::take(trees);
     match built {
-        Some(stream) => stream.extend(trees.drain(..)),
-        None => *built = Some(trees.drain(..).collect()),
+        Some(stream) => builder.extend(stream, pending),
+        None => *built = Some(builder.collect(pending)),
     }
 }
+
+/// The compiler's tokens, with the input's spans and identifiers.
+struct Compiler<'a>(&'a Flat);
+
+impl Compiler<'_> {
+    fn span(&self, handle: u32) -> Option<Span> {
+        match handle {
+            abi::CALL_SITE => Some(Span::call_site()),
+            handle => self.0.spans.get(handle as usize).copied(),
+        }
+    }
+}
+
+impl Builder for Compiler<'_> {
+    type Stream = TokenStream;
+    type Tree = TokenTree;
+
+    fn leaf(&mut self, leaf: Leaf<'_>, handle: u32) -> Option<TokenTree> {
+        let mut tree: TokenTree = match leaf {
+            Leaf::Ident { name, raw: true } => return Some(Ident::new_raw(name, self.span(handle)?).into()),
+            Leaf::Ident { name, raw: false } => return Some(Ident::new(name, self.span(handle)?).into()),
+            // The compiler's own identifier: one it has already reported is not remade.
+            Leaf::InputIdent(token) => match self.0.trees.get(usize::try_from(token).ok()?)? {
+                TokenTree::Ident(ident) => {
+                    let mut ident = ident.clone();
+                    ident.set_span(self.span(handle)?);
+                    return Some(ident.into());
+                }
+                _ => return None,
+            },
+            Leaf::Punct { ch, joint } => {
+                Punct::new(ch, if joint { Spacing::Joint } else { Spacing::Alone }).into()
+            }
+            Leaf::Int(value) => Literal::usize_unsuffixed(value as usize).into(),
+            Leaf::IntUsize(value) => Literal::usize_suffixed(value as usize).into(),
+            Leaf::Str(text) => Literal::string(text).into(),
+        };
+        // The call site is every new token's default.
+        if handle != abi::CALL_SITE {
+            tree.set_span(self.span(handle)?);
+        }
+        Some(tree)
+    }
+
+    fn group(&mut self, delimiter: u8, content: TokenStream, handle: u32) -> Option<TokenTree> {
+        let delimiter = match delimiter {
+            abi::PARENTHESIS => Delimiter::Parenthesis,
+            abi::BRACE => Delimiter::Brace,
+            abi::BRACKET => Delimiter::Bracket,
+            _ => Delimiter::None,
+        };
+        let mut group = Group::new(delimiter, content);
+        if handle != abi::CALL_SITE {
+            group.set_span(self.span(handle)?);
+        }
+        Some(group.into())
+    }
+
+    fn collect(&mut self, trees: Vec<TokenTree>) -> TokenStream {
+        trees.into_iter().collect()
+    }
+
+    fn extend(&mut self, stream: &mut TokenStream, trees: Vec<TokenTree>) {
+        stream.extend(trees);
+    }
+
+    fn append(&mut self, stream: &mut TokenStream, other: TokenStream) {
+        stream.extend(Some(other));
+    }
+}
+
+#[cfg(test)]
+mod tests;

@@ -9,7 +9,24 @@ Str InputToken::text() const {
 }
 
 Str InputToken::debug() const {
-  return Str(input->text.data + record().debug_offset, record().debug_len);
+  const char* data = nullptr;
+  std::uint64_t len = 0;
+  const at_v2_host& host = *input->host;
+  if (host.debug(host.context, index, &data, &len) == 0 || (data == nullptr && len != 0)) {
+    input->host_failed = true;
+    return Str();
+  }
+  return Str(data == nullptr ? "" : data, static_cast<std::size_t>(len));
+}
+
+LineColumn InputToken::start() const {
+  LineColumn position;
+  const at_v2_host& host = *input->host;
+  if (host.start(host.context, index, &position.line, &position.column) == 0) {
+    input->host_failed = true;
+    return LineColumn{};
+  }
+  return position;
 }
 
 bool InputToken::is_punct(char ch) const {

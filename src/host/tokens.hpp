@@ -65,9 +65,11 @@ struct LineColumn {
 
 // The input of one call as the host flattened it; it outlives the call.
 struct Input {
-  const at_v1_input_token* tokens = nullptr;
+  const at_v2_input_token* tokens = nullptr;
   std::size_t count = 0;
   Str text;
+  const at_v2_host* host = nullptr;  // asked for positions and debug texts, never null
+  mutable bool host_failed = false;  // a callback could not answer: the call stops
 };
 
 // One token tree of the input, by position; without an input it stands for none.
@@ -76,12 +78,14 @@ struct InputToken {
   std::size_t index = 0;
 
   explicit operator bool() const { return input != nullptr; }
-  const at_v1_input_token& record() const { return input->tokens[index]; }
+  const at_v2_input_token& record() const { return input->tokens[index]; }
   std::uint8_t kind() const { return record().kind; }
   Str text() const;
+  // Asked of the host: only for a token that a message shows.
   Str debug() const;
   Span span() const { return Span{record().span}; }
-  LineColumn start() const { return {record().line, record().column}; }
+  // Asked of the host, like `debug`.
+  LineColumn start() const;
   bool is_punct(char ch) const;
   bool is_group(Delimiter delimiter) const;
 };
@@ -104,6 +108,9 @@ struct TokenTree {
   std::uint64_t value = 0;          // integer literal
   Delimiter delimiter = Delimiter::Parenthesis;
   const TokenStream* stream = nullptr;  // group: its content, possibly shared
+  std::size_t source = NO_SOURCE;   // identifier copied from the input: its record
+
+  static constexpr std::size_t NO_SOURCE = SIZE_MAX;
 
   bool raw() const { return kind == TreeKind::Ident && text.starts_with("r#") && text.size > 2; }
   // An identifier's name without `r#`.

@@ -2,7 +2,11 @@
 
 namespace all_tuples {
 
-TokenTree to_ident(InputToken token) { return make_ident(token.text(), token.span()); }
+TokenTree to_ident(InputToken token) {
+  TokenTree ident = make_ident(token.text(), token.span());
+  ident.source = token.index;
+  return ident;
+}
 
 TokenStream error_stream(Arena& arena, Span span, Str message) {
   TokenStream inner;

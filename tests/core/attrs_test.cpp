@@ -1,24 +1,14 @@
 #include "generation/attrs.hpp"
 
+#include "expected_attrs.hpp"
 #include "support.hpp"
 
 namespace all_tuples {
 namespace {
 
+using namespace expected;
 using fixture::str;
 using fixture::trees;
-
-const std::string HIDDEN = "# [ cfg_attr ( any ( docsrs , docsrs_dep ) , doc ( hidden ) ) ]";
-const std::string CONDITIONAL_MARKER =
-    "# [ cfg_attr ( any ( docsrs , docsrs_dep ) , doc ( fake_variadic ) ) ]";
-const std::string GATE = "# [ cfg ( any ( docsrs , docsrs_dep ) ) ]";
-const std::string MARKER = "# [ doc ( fake_variadic ) ]";
-
-std::string conditional_doc(const std::string& sentence) {
-  return "# [ cfg_attr ( any ( docsrs , docsrs_dep ) , doc = \"" + sentence + "\" ) ]";
-}
-
-std::string doc(const std::string& sentence) { return "# [ doc = \"" + sentence + "\" ]"; }
 
 AllTuples record(bool fake_variadic, Arity start, Arity end) {
   AllTuples record;
@@ -29,33 +19,13 @@ AllTuples record(bool fake_variadic, Arity start, Arity end) {
 }
 
 TEST(DocumentationSentence, StatesTheRange) {
-  struct Case {
-    Arity start, end;
-    const char* sentence;
-  } cases[] = {
-      {1, 15, "This trait is implemented for tuples down to 1 up to 15 items long."},
-      {0, 15, "This trait is implemented for tuples up to 15 items long."},
-      {1, 1, "This trait is implemented for tuple exactly 1 item long."},
-      {2, 2, "This trait is implemented for tuple exactly 2 items long."},
-      {0, 1, "This trait is implemented for tuples up to 1 item long."},
-      {16, 20, "This trait is implemented for tuples down to 16 up to 20 items long."},
-      {0, 0, "This trait is implemented for tuple exactly 0 item long."},
-      {0, SIZE_MAX, "This trait is implemented for tuples up to 18446744073709551615 items long."},
-  };
-  for (const Case& c : cases) {
+  for (const expected::Sentence& c : expected::SENTENCES) {
     Arena arena;
-    EXPECT_EQ(documentation_sentence(arena, c.start, c.end), c.sentence)
-        << c.start << ".." << c.end;
+    EXPECT_EQ(documentation_sentence(arena, c.start, c.end), c.text) << c.start << ".." << c.end;
   }
 }
 
-std::string sentence(Arity start, Arity end) {
-  Arena arena;
-  return str(documentation_sentence(arena, start, end));
-}
-
 TEST(Attrs, ShapesForEachArity) {
-  const std::string s_1_15 = sentence(1, 15);
   struct Case {
     bool fake_variadic;
     Arity start, end, n;
@@ -71,7 +41,7 @@ TEST(Attrs, ShapesForEachArity) {
       {true, 1, 15, 15, HIDDEN, 2},
       {true, 16, 20, 16, HIDDEN, 2},
       // Arity 1 inside the range: both attributes conditional.
-      {true, 1, 15, 1, CONDITIONAL_MARKER + " " + conditional_doc(s_1_15), 4},
+      {true, 1, 15, 1, CONDITIONAL_MARKER + " " + conditional_doc(sentence(1, 15)), 4},
       {true, 0, 15, 1, CONDITIONAL_MARKER + " " + conditional_doc(sentence(0, 15)), 4},
       {true, 1, 1, 1, CONDITIONAL_MARKER + " " + conditional_doc(sentence(1, 1)), 4},
       {true, 0, 1, 1, CONDITIONAL_MARKER + " " + conditional_doc(sentence(0, 1)), 4},

@@ -15,22 +15,6 @@ std::vector<std::size_t> walk(TokenCursor cursor) {
   return seen;
 }
 
-TEST(Fixture, FlattensLikeTheHost) {
-  const Source source("r#fn ,, (x)\n  1usize");
-  ASSERT_EQ(source.size(), 6u);
-  const at_v1_input_token& raw = source.token(0).record();
-  EXPECT_EQ(source.token(0).text(), "r#fn");
-  EXPECT_EQ(raw.raw, 1);
-  EXPECT_EQ(source.token(1).record().spacing, AT_JOINT);
-  EXPECT_EQ(source.token(2).record().spacing, AT_ALONE);
-  EXPECT_EQ(source.token(3).record().tree_len, 1u);
-  EXPECT_EQ(source.token(4).debug(), "");  // below the top level
-  EXPECT_EQ(source.token(5).debug(), "Literal { symbol: \"1usize\" }");
-  EXPECT_EQ(source.token(5).span().handle, 5u);
-  EXPECT_EQ(source.token(5).start().line, 2u);
-  EXPECT_EQ(source.token(5).start().column, 2u);
-}
-
 TEST(TokenCursor, TakesTopLevelTreesWholeInSourceOrder) {
   // a=0 (=1 b=2 [=3 c=4 ,=5 «=6 1=7 "s"=8
   const Source source("a (b [c]) , «1» \"s\"");

@@ -1,10 +1,12 @@
 #include "drivers.hpp"
 
+#include "expected_attrs.hpp"
 #include "support.hpp"
 
 namespace all_tuples {
 namespace {
 
+using namespace expected;
 using fixture::parse_record;
 using fixture::render;
 using fixture::render_spans;
@@ -22,21 +24,6 @@ const Macro WITH_SIZE{"all_tuples_with_size", MacroKind::AllTuplesWithSize, all_
 const Macro ENUMERATED{"all_tuples_enumerated", MacroKind::AllTuplesEnumerated,
                        all_tuples_enumerated};
 const Macro MACROS[] = {ALL_TUPLES, WITH_SIZE, ENUMERATED};
-
-const std::string HIDDEN = "# [ cfg_attr ( any ( docsrs , docsrs_dep ) , doc ( hidden ) ) ]";
-const std::string CONDITIONAL_MARKER =
-    "# [ cfg_attr ( any ( docsrs , docsrs_dep ) , doc ( fake_variadic ) ) ]";
-const std::string GATE_AND_MARKER =
-    "# [ cfg ( any ( docsrs , docsrs_dep ) ) ] # [ doc ( fake_variadic ) ]";
-
-std::string conditional_doc(const char* sentence) {
-  return "# [ cfg_attr ( any ( docsrs , docsrs_dep ) , doc = \"This trait is implemented for " +
-         std::string(sentence) + " long.\" ) ]";
-}
-
-std::string doc(const char* sentence) {
-  return "# [ doc = \"This trait is implemented for " + std::string(sentence) + " long.\" ]";
-}
 
 std::vector<Arity> arities(Arity start, Arity end, bool fake_variadic) {
   AllTuples record;
@@ -105,18 +92,17 @@ TEST(Drivers, ExpandEachMacro) {
       {ENUMERATED, "m, 3, 3,", "m@0 ! ( ( 0 , ) , ( 1 , ) , ( 2 , ) ) ;"},
       {ALL_TUPLES, "#[doc(fake_variadic)] m, 2, 3, P, p",
        "m@5 ! ( " + HIDDEN + " ( P0 , p0 ) , ( P1 , p1 ) ) ; m@5 ! ( " + HIDDEN +
-           " ( P0 , p0 ) , ( P1 , p1 ) , ( P2 , p2 ) ) ; m@5 ! ( " + GATE_AND_MARKER + " " +
-           doc("tuples down to 2 up to 3 items") + " ( P@11 , p@13 ) ) ;"},
+           " ( P0 , p0 ) , ( P1 , p1 ) , ( P2 , p2 ) ) ; m@5 ! ( " + GATE + " " + MARKER + " " +
+           doc(sentence(2, 3)) + " ( P@11 , p@13 ) ) ;"},
       {WITH_SIZE, "#[doc(fake_variadic)] m, 1, 2, T",
-       "m@5 ! ( 1usize , " + CONDITIONAL_MARKER + " " +
-           conditional_doc("tuples down to 1 up to 2 items") + " T@11 ) ; m@5 ! ( 2usize , " +
-           HIDDEN + " T0 , T1 ) ;"},
+       "m@5 ! ( 1usize , " + CONDITIONAL_MARKER + " " + conditional_doc(sentence(1, 2)) +
+           " T@11 ) ; m@5 ! ( 2usize , " + HIDDEN + " T0 , T1 ) ;"},
       {ENUMERATED, "#[doc(fake_variadic)] m, 0, 1, T",
-       "m@5 ! () ; m@5 ! ( " + CONDITIONAL_MARKER + " " +
-           conditional_doc("tuples up to 1 item") + " ( 0 , T@11 ) ) ;"},
+       "m@5 ! () ; m@5 ! ( " + CONDITIONAL_MARKER + " " + conditional_doc(sentence(0, 1)) +
+           " ( 0 , T@11 ) ) ;"},
       {WITH_SIZE, "#[doc(fake_variadic)] m, 5, 5,",
-       "m@5 ! ( 5usize , " + HIDDEN + " , , , , ) ; m@5 ! ( 1usize , " + GATE_AND_MARKER + " " +
-           doc("tuple exactly 5 items") + " ) ;"},
+       "m@5 ! ( 5usize , " + HIDDEN + " , , , , ) ; m@5 ! ( 1usize , " + GATE + " " + MARKER +
+           " " + doc(sentence(5, 5)) + " ) ;"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.macro.name) + "!(" + c.source + ")");

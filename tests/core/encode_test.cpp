@@ -13,85 +13,70 @@ namespace {
 using fixture::render_spans;
 using fixture::Source;
 
-// Rebuilds the output the way the host does, moving a stream on `take` and
-// failing on any reference to a stream not yet defined or already moved.
+// Rebuilds the output the way the host does, after the shared checks of its
+// structure; input identifiers come from `input`.
 struct Decoded {
   TokenStream root;
   std::string error;
   std::vector<std::vector<std::size_t>> references;  // item positions, per stream id
 };
 
-Decoded decode(Arena& arena, const Encoded& encoded) {
+Decoded decode(Arena& arena, const Encoded& encoded, const Input* input = nullptr) {
   Decoded out;
-  std::vector<const TokenStream*> streams;  // null once moved
-  TokenStream current;
-  auto fetch = [&](const at_v1_output_item& item, std::size_t at) -> const TokenStream* {
-    if (item.value >= streams.size() || streams[item.value] == nullptr) return nullptr;
-    out.references[item.value].push_back(at);
-    const TokenStream* stream = streams[item.value];
-    if (item.take != 0) streams[item.value] = nullptr;
-    return stream;
-  };
-  out.references.resize(encoded.stream_count);
-  for (std::size_t at = 0; at < encoded.items.size(); ++at) {
-    const at_v1_output_item& item = encoded.items[at];
-    const Span span{item.span};
-    if (item.text_offset > encoded.text.size() ||
-        item.text_len > encoded.text.size() - item.text_offset) {
-      out.error = "item " + std::to_string(at) + " has its text out of bounds";
-      return out;
-    }
-    const std::string text(encoded.text.data() + item.text_offset, item.text_len);
-    TokenTree tree;
-    switch (item.kind) {
-      case AT_OUT_IDENT: {
-        const std::string rendered = (item.flag ? "r#" : "") + text;
-        tree = make_ident(copy(arena, Str(rendered.data(), rendered.size())), span);
-        break;
-      }
-      case AT_OUT_PUNCT:
-        tree = make_punct(static_cast<char>(item.ch), span, static_cast<Spacing>(item.flag));
-        break;
-      case AT_OUT_INT:
-      case AT_OUT_INT_USIZE:
-      case AT_OUT_STRING:
-        tree = item.kind == AT_OUT_STRING ? string_literal(copy(arena, Str(text.data(), text.size())))
-               : item.kind == AT_OUT_INT  ? usize_unsuffixed(item.value)
-                                          : usize_suffixed(item.value);
-        tree.span = span;
-        break;
-      case AT_OUT_GROUP:
-      case AT_OUT_SPLICE: {
-        const TokenStream* stream = fetch(item, at);
-        if (stream == nullptr) {
-          out.error = "item " + std::to_string(at) + " refers to stream " +
-                      std::to_string(item.value) + ", undefined or moved";
-          return out;
+  const flat::Decoded checked =
+      flat::decode(encoded.items.data(), encoded.items.size(), encoded.text.size(), encoded.root);
+  out.error = checked.error;
+  out.references = checked.references;
+  if (out.error.empty() && checked.streams.size() != encoded.stream_count) {
+    out.error = "the stream count differs";
+  }
+  if (!out.error.empty()) return out;
+  std::vector<const TokenStream*> streams;
+  for (const auto& [first, end] : checked.streams) {
+    TokenStream current;
+    for (std::size_t at = first; at < end; ++at) {
+      const at_v2_output_item& item = encoded.items[at];
+      const Span span{item.span};
+      const std::string text(encoded.text.data() + item.text_offset, item.text_len);
+      TokenTree tree;
+      switch (item.kind) {
+        case AT_OUT_IDENT: {
+          const std::string rendered = (item.flag ? "r#" : "") + text;
+          tree = make_ident(copy(arena, Str(rendered.data(), rendered.size())), span);
+          break;
         }
-        if (item.kind == AT_OUT_SPLICE) {
-          current.append(arena, *stream);
+        case AT_OUT_INPUT_IDENT:
+          if (input == nullptr || item.value >= input->count) {
+            out.error = "item " + std::to_string(at) + " names no input identifier";
+            return out;
+          }
+          tree = to_ident(InputToken{input, static_cast<std::size_t>(item.value)});
+          tree.span = span;
+          break;
+        case AT_OUT_PUNCT:
+          tree = make_punct(static_cast<char>(item.ch), span, static_cast<Spacing>(item.flag));
+          break;
+        case AT_OUT_INT:
+        case AT_OUT_INT_USIZE:
+        case AT_OUT_STRING:
+          tree = item.kind == AT_OUT_STRING ? string_literal(copy(arena, Str(text.data(), text.size())))
+                 : item.kind == AT_OUT_INT  ? usize_unsuffixed(item.value)
+                                            : usize_suffixed(item.value);
+          tree.span = span;
+          break;
+        case AT_OUT_SPLICE:
+          current.append(arena, *streams[item.value]);
           continue;
-        }
-        tree = make_group(static_cast<Delimiter>(item.flag), stream, span);
-        break;
+        default:  // a group; the shared checks admit no other kind here
+          tree = make_group(static_cast<Delimiter>(item.flag), streams[item.value], span);
+          break;
       }
-      case AT_OUT_END:
-        streams.push_back(share(arena, current));
-        current = TokenStream{};
-        continue;
-      default:
-        out.error = "bad kind";
-        return out;
+      current.push(arena, tree);
     }
-    current.push(arena, tree);
+    streams.push_back(share(arena, current));
   }
   if (arena.failed()) {
     out.error = "the decoder's arena is exhausted";
-    return out;
-  }
-  if (streams.size() != encoded.stream_count || encoded.root >= streams.size() ||
-      streams[encoded.root] == nullptr) {
-    out.error = "the root is missing";
     return out;
   }
   out.root = *streams[encoded.root];
@@ -130,10 +115,10 @@ class Outputs {
         sources_.push_back(std::make_unique<Source>(source));
         Result<TokenStream, Stop> out = expand(arena_, kind, sources_.back()->input());
         EXPECT_TRUE(out.ok()) << out.error().message;
-        if (out.ok()) streams_.emplace_back(source, out.value());
+        if (out.ok()) streams_.push_back({source, out.value(), &sources_.back()->input()});
       }
     }
-    streams_.emplace_back("empty", TokenStream{});
+    streams_.push_back({"empty", TokenStream{}});
 
     // shared = `a ,` (`,` Joint); alias = one splice of it; chain = one splice of alias.
     TokenStream a;
@@ -152,10 +137,10 @@ class Outputs {
     mixed.splice(arena_, chain);
     mixed.push(arena_, make_group(Delimiter::Brace, shared));
     mixed.push(arena_, usize_suffixed(9));
-    streams_.emplace_back("aliases", mixed);
+    streams_.push_back({"aliases", mixed});
     TokenStream root_alias;
     root_alias.splice(arena_, chain);
-    streams_.emplace_back("root is an alias", root_alias);
+    streams_.push_back({"root is an alias", root_alias});
 
     // Many more streams than the encoder's first id table holds, each in a
     // group, every second one also spliced into the next.
@@ -170,26 +155,32 @@ class Outputs {
       previous = stream;
     }
     many.splice(arena_, previous);
-    streams_.emplace_back("many streams", many);
+    streams_.push_back({"many streams", many});
     EXPECT_FALSE(arena_.failed());
   }
 
-  const std::vector<std::pair<std::string, TokenStream>>& streams() const { return streams_; }
+  struct Output {
+    std::string name;
+    TokenStream stream;
+    const Input* input = nullptr;  // where its identifiers come from
+  };
+
+  const std::vector<Output>& streams() const { return streams_; }
 
  private:
   Arena arena_;
   std::vector<std::unique_ptr<Source>> sources_;
-  std::vector<std::pair<std::string, TokenStream>> streams_;
+  std::vector<Output> streams_;
 };
 
 TEST(Encode, DefinesEveryStreamOnceBeforeItsUsers) {
   const Outputs outputs;
-  for (const auto& [name, output] : outputs.streams()) {
+  for (const auto& [name, output, input] : outputs.streams()) {
     SCOPED_TRACE(name);
     Arena arena;
     const Encoded encoded = encode(arena, output);
     ASSERT_FALSE(arena.failed());
-    const Decoded decoded = decode(arena, encoded);
+    const Decoded decoded = decode(arena, encoded, input);
     ASSERT_EQ(decoded.error, "");
     EXPECT_EQ(render_spans(decoded.root), render_spans(output));
     EXPECT_EQ(fixture::count_joint(decoded.root), fixture::count_joint(output));
@@ -205,11 +196,11 @@ TEST(Encode, DefinesEveryStreamOnceBeforeItsUsers) {
 
 TEST(Encode, TakesEachStreamAtItsLastReferenceOnly) {
   const Outputs outputs;
-  for (const auto& [name, output] : outputs.streams()) {
+  for (const auto& [name, output, input] : outputs.streams()) {
     SCOPED_TRACE(name);
     Arena arena;
     const Encoded encoded = encode(arena, output);
-    const Decoded decoded = decode(arena, encoded);
+    const Decoded decoded = decode(arena, encoded, input);
     ASSERT_EQ(decoded.error, "");
     for (std::uint64_t id = 0; id < encoded.stream_count; ++id) {
       const std::vector<std::size_t>& refs = decoded.references[id];
@@ -237,7 +228,7 @@ TEST(Encode, AStreamOfOneSpliceIsItsTarget) {
   const Encoded encoded = encode(arena, output);
   ASSERT_EQ(encoded.stream_count, 2u);  // `a` and the root
   std::vector<std::uint64_t> groups;
-  for (const at_v1_output_item& item : encoded.items) {
+  for (const at_v2_output_item& item : encoded.items) {
     if (item.kind == AT_OUT_GROUP) groups.push_back(item.value);
   }
   EXPECT_EQ(groups, (std::vector<std::uint64_t>{0, 0, 0}));
@@ -257,7 +248,7 @@ TEST(Encode, WritesRawIdentsLiteralsAndSpans) {
   output.push(arena, string_literal("text"));
   const Encoded encoded = encode(arena, output);
   ASSERT_EQ(encoded.items.size(), 4u);
-  auto text_of = [&encoded](const at_v1_output_item& item) {
+  auto text_of = [&encoded](const at_v2_output_item& item) {
     return std::string(encoded.text.data() + item.text_offset, item.text_len);
   };
   EXPECT_EQ(encoded.items[0].kind, AT_OUT_IDENT);
@@ -287,7 +278,6 @@ TEST(Validate, AcceptsTheHostsRecordsAndRejectsMalformedOnes) {
       {"text beyond the buffer", [](Source& s) { s.record(1).text_offset = s.text().size() + 1; s.record(1).text_len = 0; }, false},
       {"text running past the buffer", [](Source& s) { s.record(1).text_offset = s.text().size(); s.record(1).text_len = 1; }, false},
       {"text offset wrapping", [](Source& s) { s.record(1).text_offset = UINT64_MAX; s.record(1).text_len = 2; }, false},
-      {"debug beyond the buffer", [](Source& s) { s.record(4).debug_len = s.text().size() + 1; }, false},
       {"unknown kind", [](Source& s) { s.record(1).kind = AT_GROUP + 1; }, false},
       {"unknown spacing", [](Source& s) { s.record(1).spacing = AT_JOINT + 1; }, false},
       {"unknown delimiter", [](Source& s) { s.record(0).delimiter = AT_NO_DELIMITER + 1; }, false},
@@ -323,7 +313,7 @@ TEST(Encode, SharesNoArgumentListBelowStart) {
     Result<TokenStream, Stop> output = all_tuples(arena, input.input());
     ASSERT_TRUE(output.ok());
     const Encoded encoded = encode(arena, output.value());
-    ASSERT_EQ(decode(arena, encoded).error, "");
+    ASSERT_EQ(decode(arena, encoded, &input.input()).error, "");
     // The root, the two argument lists, and the tuple groups of two prefixes.
     EXPECT_LE(encoded.stream_count, 3u + 3001u);
     EXPECT_LE(encoded.items.size(), 8u * 3001u + 64u);

@@ -1,6 +1,5 @@
 #include "reading/grammar.hpp"
 
-#include <iterator>
 #include <limits>
 
 #include "support.hpp"
@@ -97,50 +96,92 @@ TEST(Grammar, KeepsTheLiteralTokensAndSpans) {
   EXPECT_EQ(bracket.paren.marker_keyword.ident.index, 4u);
 }
 
-TEST(Grammar, FailsWithKindNameAndToken) {
+// Reads `Element` in a transaction; false, and `failure` set, when it fails.
+using Reader = bool (*)(Arena&, TokenCursor&, Failure&);
+template <class Element>
+bool fails(Arena& arena, TokenCursor& cursor, Failure& failure) {
+  Result<Element, Failure> read = read_element<Element>(arena, cursor);
+  if (read.ok()) return false;
+  failure = read.error();
+  return true;
+}
+constexpr Reader INVOCATION = fails<AllTuplesParsed>;
+constexpr Reader ATTRIBUTE = fails<FakeVariadicAttr>;
+constexpr Reader DOC = fails<KDoc>;
+constexpr Reader MARKER = fails<KFakeVariadic>;
+
+TEST(Grammar, FailsWithKindNameTokenAndDetail) {
   using K = Failure::Kind;
   struct Case {
+    Reader read;
     const char* source;
     K kind;
     Str expected;
     std::size_t found;
     const char* detail;
   } cases[] = {
-      {"", K::UnexpectedToken, Identifier::NAME, NONE, ""},
-      {"1, 2, 3", K::UnexpectedToken, Identifier::NAME, 0, ""},
-      {"m", K::UnexpectedToken, Comma::NAME, NONE, ""},
-      {"m 1, 2, T", K::UnexpectedToken, Comma::NAME, 1, ""},
-      {"m #[doc(fake_variadic)], 1, 2, T", K::UnexpectedToken, Comma::NAME, 1, ""},
-      {"m,", K::UnexpectedToken, IntLiteral::NAME, NONE, ""},
-      {"m, x, 15", K::UnexpectedToken, IntLiteral::NAME, 2, ""},
-      {"m, -1, 15", K::UnexpectedToken, IntLiteral::NAME, 2, ""},
-      {"m, «1», 15", K::UnexpectedToken, IntLiteral::NAME, 2, ""},
-      {"m, (1), 15", K::UnexpectedToken, IntLiteral::NAME, 2, ""},
-      {"m, 1 2, P", K::UnexpectedToken, Comma::NAME, 3, ""},
-      {"m, 1,", K::UnexpectedToken, IntLiteral::NAME, NONE, ""},
-      {"m, 1, «2», T", K::UnexpectedToken, IntLiteral::NAME, 4, ""},
-      {"m, 1, 2", K::UnexpectedToken, Comma::NAME, NONE, ""},
-      {"m, 1, 2 P", K::UnexpectedToken, Comma::NAME, 5, ""},
-      {"m, 1usize, 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
-      {"m, 15u8, 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
-      {"m, 1_000, 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
-      {"m, 0x10, 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
-      {"m, 1.0, 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
-      {"m, 1e3, 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
-      {"m, \"1\", 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
-      {"m, 1, 2usize, T", K::Underlying, IntLiteral::NAME, 4, INVALID_DIGIT},
+      {INVOCATION, "", K::UnexpectedToken, Identifier::NAME, NONE, ""},
+      {INVOCATION, "1, 2, 3", K::UnexpectedToken, Identifier::NAME, 0, ""},
+      {INVOCATION, "m", K::UnexpectedToken, Comma::NAME, NONE, ""},
+      {INVOCATION, "m 1, 2, T", K::UnexpectedToken, Comma::NAME, 1, ""},
+      {INVOCATION, "m #[doc(fake_variadic)], 1, 2, T", K::UnexpectedToken, Comma::NAME, 1, ""},
+      {INVOCATION, "m,", K::UnexpectedToken, IntLiteral::NAME, NONE, ""},
+      {INVOCATION, "m, x, 15", K::UnexpectedToken, IntLiteral::NAME, 2, ""},
+      {INVOCATION, "m, -1, 15", K::UnexpectedToken, IntLiteral::NAME, 2, ""},
+      {INVOCATION, "m, «1», 15", K::UnexpectedToken, IntLiteral::NAME, 2, ""},
+      {INVOCATION, "m, (1), 15", K::UnexpectedToken, IntLiteral::NAME, 2, ""},
+      {INVOCATION, "m, 1 2, P", K::UnexpectedToken, Comma::NAME, 3, ""},
+      {INVOCATION, "m, 1,", K::UnexpectedToken, IntLiteral::NAME, NONE, ""},
+      {INVOCATION, "m, 1, «2», T", K::UnexpectedToken, IntLiteral::NAME, 4, ""},
+      {INVOCATION, "m, 1, 2", K::UnexpectedToken, Comma::NAME, NONE, ""},
+      {INVOCATION, "m, 1, 2 P", K::UnexpectedToken, Comma::NAME, 5, ""},
+      {INVOCATION, "m, 1usize, 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
+      {INVOCATION, "m, 15u8, 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
+      {INVOCATION, "m, 1_000, 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
+      {INVOCATION, "m, 0x10, 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
+      {INVOCATION, "m, 1.0, 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
+      {INVOCATION, "m, 1e3, 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
+      {INVOCATION, "m, \"1\", 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
+      {INVOCATION, "m, 1, 2usize, T", K::Underlying, IntLiteral::NAME, 4, INVALID_DIGIT},
+      // The attribute alone: each of its elements fails where its token is.
+      {ATTRIBUTE, "", K::UnexpectedToken, Pound::NAME, NONE, ""},
+      {ATTRIBUTE, "x", K::UnexpectedToken, Pound::NAME, 0, ""},
+      {ATTRIBUTE, "#", K::UnexpectedToken, DocBracket::NAME, NONE, ""},
+      {ATTRIBUTE, "#(doc(fake_variadic))", K::UnexpectedToken, DocBracket::NAME, 1, ""},
+      {ATTRIBUTE, "#[]", K::UnexpectedToken, KDoc::NAME, NONE, ""},
+      {ATTRIBUTE, "#[5(fake_variadic)]", K::UnexpectedToken, KDoc::NAME, 2, ""},
+      {ATTRIBUTE, "#[Doc(fake_variadic)]", K::Reason, KDoc::NAME, 2,
+       "keyword for \"KDoc\" expected, got \"Doc\" at LineColumn { line: 1, column: 2 }"},
+      {ATTRIBUTE, "#[doc]", K::UnexpectedToken, MarkerParen::NAME, NONE, ""},
+      {ATTRIBUTE, "#[doc[fake_variadic]]", K::UnexpectedToken, MarkerParen::NAME, 3, ""},
+      {ATTRIBUTE, "#[doc()]", K::UnexpectedToken, KFakeVariadic::NAME, NONE, ""},
+      {ATTRIBUTE, "#[doc(fake_variadics)]", K::Reason, KFakeVariadic::NAME, 4,
+       "keyword for \"KFakeVariadic\" expected, got \"fake_variadics\" at "
+       "LineColumn { line: 1, column: 6 }"},
+      {ATTRIBUTE, "#[doc(fake_variadic x)]", K::UnexpectedToken, EndOfInput::NAME, 5, ""},
+      {ATTRIBUTE, "#[doc(fake_variadic) x]", K::UnexpectedToken, EndOfInput::NAME, 5, ""},
+      // A keyword mismatch names the keyword and where the text stands.
+      {DOC, "  Doc", K::Reason, KDoc::NAME, 0,
+       "keyword for \"KDoc\" expected, got \"Doc\" at LineColumn { line: 1, column: 2 }"},
+      {DOC, "r#doc", K::Reason, KDoc::NAME, 0,
+       "keyword for \"KDoc\" expected, got \"r#doc\" at LineColumn { line: 1, column: 0 }"},
+      {MARKER, "\n   fake_variadics", K::Reason, KFakeVariadic::NAME, 0,
+       "keyword for \"KFakeVariadic\" expected, got \"fake_variadics\" at "
+       "LineColumn { line: 2, column: 3 }"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
     Arena arena;
     const Source source(c.source);
     TokenCursor cursor(source.input());
-    Result<AllTuplesParsed, Failure> read = AllTuplesParsed::read(arena, cursor);
-    ASSERT_FALSE(read.ok());
-    EXPECT_EQ(read.error().kind, c.kind);
-    EXPECT_EQ(read.error().expected, c.expected);
-    EXPECT_EQ(index_of(read.error().found), c.found);
-    EXPECT_EQ(read.error().detail, c.detail);
+    Failure failure;
+    ASSERT_TRUE(c.read(arena, cursor, failure));
+    EXPECT_EQ(failure.kind, c.kind);
+    EXPECT_EQ(failure.expected, c.expected);
+    EXPECT_EQ(index_of(failure.found), c.found);
+    EXPECT_EQ(failure.detail, c.detail);
+    // A failed reading leaves the cursor where it was.
+    EXPECT_EQ(index_of(cursor.peek()), source.size() == 0 ? NONE : 0u);
   }
 }
 
@@ -224,66 +265,14 @@ TEST(Grammar, AcceptsTheAttributeOnlyInItsExactShape) {
   EXPECT_EQ(index_of(read.error().found), 5u);
 }
 
-TEST(Grammar, AttributeElementsFailWhereTheirTokenIs) {
-  using K = Failure::Kind;
-  struct Case {
-    const char* source;
-    K kind;
-    Str expected;
-    std::size_t found;
-  } cases[] = {
-      {"", K::UnexpectedToken, Pound::NAME, NONE},
-      {"x", K::UnexpectedToken, Pound::NAME, 0},
-      {"#", K::UnexpectedToken, DocBracket::NAME, NONE},
-      {"#(doc(fake_variadic))", K::UnexpectedToken, DocBracket::NAME, 1},
-      {"#[]", K::UnexpectedToken, KDoc::NAME, NONE},
-      {"#[5(fake_variadic)]", K::UnexpectedToken, KDoc::NAME, 2},
-      {"#[Doc(fake_variadic)]", K::Reason, KDoc::NAME, 2},
-      {"#[doc]", K::UnexpectedToken, MarkerParen::NAME, NONE},
-      {"#[doc[fake_variadic]]", K::UnexpectedToken, MarkerParen::NAME, 3},
-      {"#[doc()]", K::UnexpectedToken, KFakeVariadic::NAME, NONE},
-      {"#[doc(fake_variadics)]", K::Reason, KFakeVariadic::NAME, 4},
-      {"#[doc(fake_variadic x)]", K::UnexpectedToken, EndOfInput::NAME, 5},
-      {"#[doc(fake_variadic) x]", K::UnexpectedToken, EndOfInput::NAME, 5},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.source);
-    Arena arena;
-    const Source source(c.source);
-    TokenCursor cursor(source.input());
-    Result<FakeVariadicAttr, Failure> read = read_element<FakeVariadicAttr>(arena, cursor);
-    ASSERT_FALSE(read.ok());
-    EXPECT_EQ(read.error().kind, c.kind);
-    EXPECT_EQ(read.error().expected, c.expected);
-    EXPECT_EQ(index_of(read.error().found), c.found);
-    EXPECT_EQ(index_of(cursor.peek()), source.size() == 0 ? NONE : 0u);
+TEST(Grammar, KeywordsMatchTheirWholeTextOnly) {
+  EXPECT_TRUE(KDoc::matches("doc"));
+  EXPECT_TRUE(KFakeVariadic::matches("fake_variadic"));
+  for (const char* text : {"Doc", "r#doc", "docs", "do", "", "fake_variadic"}) {
+    EXPECT_FALSE(KDoc::matches(text)) << text;
   }
-}
-
-TEST(Grammar, KeywordMismatchGivesTheReasonText) {
-  struct Case {
-    const char* source;
-    bool doc;  // KDoc, else KFakeVariadic
-    const char* reason;
-  } cases[] = {
-      {"  Doc", true, "keyword for \"KDoc\" expected, got \"Doc\" at LineColumn { line: 1, column: 2 }"},
-      {"r#doc", true, "keyword for \"KDoc\" expected, got \"r#doc\" at LineColumn { line: 1, column: 0 }"},
-      {"\n   fake_variadics", false,
-       "keyword for \"KFakeVariadic\" expected, got \"fake_variadics\" at "
-       "LineColumn { line: 2, column: 3 }"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.source);
-    Arena arena;
-    const Source source(c.source);
-    TokenCursor cursor(source.input());
-    const Failure failure = c.doc ? read_element<KDoc>(arena, cursor).error()
-                                  : read_element<KFakeVariadic>(arena, cursor).error();
-    EXPECT_EQ(failure.kind, Failure::Kind::Reason);
-    EXPECT_EQ(failure.expected, c.doc ? KDoc::NAME : KFakeVariadic::NAME);
-    EXPECT_EQ(index_of(failure.found), 0u);
-    EXPECT_EQ(failure.detail, c.reason);
-    EXPECT_EQ(index_of(cursor.peek()), 0u);
+  for (const char* text : {"fake_variadics", "r#fake_variadic", "Fake_variadic", "doc"}) {
+    EXPECT_FALSE(KFakeVariadic::matches(text)) << text;
   }
 
   Arena arena;
@@ -293,31 +282,23 @@ TEST(Grammar, KeywordMismatchGivesTheReasonText) {
   ASSERT_TRUE(read.ok());
   EXPECT_EQ(read.value().text, "fake_variadic");
   EXPECT_EQ(read.value().ident.index, 0u);
+  EXPECT_FALSE(cursor.peek());
 }
 
-std::vector<std::string> words(const KeywordMatcher& matcher) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < matcher.count; ++i) out.push_back(str(matcher.words[i]));
-  return out;
-}
-
-TEST(Grammar, KeywordMatchersAreExactAndBuiltOnce) {
-  EXPECT_TRUE(KDoc::matches("doc"));
-  EXPECT_TRUE(KFakeVariadic::matches("fake_variadic"));
-  for (const char* text : {"Doc", "r#doc", "docs", "do", "", "fake_variadic"}) {
-    EXPECT_FALSE(KDoc::matches(text)) << text;
+TEST(KeywordMatcher, MatchesAnyOfItsWordsWhole) {
+  const Str words[] = {"ab", "c"};
+  struct Case {
+    std::size_t count;  // of `words`
+    const char* text;
+    bool matches;
+  } cases[] = {
+      {2, "ab", true}, {2, "c", true},  {2, "a", false}, {2, "abc", false},
+      {2, "cc", false}, {2, "", false}, {1, "c", false}, {0, "ab", false},
+  };
+  for (const Case& c : cases) {
+    const KeywordMatcher matcher{words, c.count};
+    EXPECT_EQ(matcher(c.text), c.matches) << c.text << " among " << c.count;
   }
-  for (const char* text : {"fake_variadics", "r#fake_variadic", "Fake_variadic", "doc"}) {
-    EXPECT_FALSE(KFakeVariadic::matches(text)) << text;
-  }
-  EXPECT_EQ(&KDoc::MATCHFN(), &KDoc::MATCHFN());
-  EXPECT_EQ(&KFakeVariadic::MATCHFN(), &KFakeVariadic::MATCHFN());
-  EXPECT_EQ(words(KDoc::MATCHFN()), std::vector<std::string>{"doc"});
-  EXPECT_EQ(words(KFakeVariadic::MATCHFN()), std::vector<std::string>{"fake_variadic"});
-  EXPECT_EQ(std::size(KDoc::KEYWORDS), 1u);
-  EXPECT_EQ(KDoc::KEYWORDS[0], "doc");
-  EXPECT_EQ(std::size(KFakeVariadic::KEYWORDS), 1u);
-  EXPECT_EQ(KFakeVariadic::KEYWORDS[0], "fake_variadic");
 }
 
 }  // namespace

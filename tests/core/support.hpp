@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../support/flat.hpp"
 #include "reading/record.hpp"
 
 namespace all_tuples {
@@ -22,12 +23,9 @@ std::ostream& operator<<(std::ostream& out, Str text);
 
 namespace all_tuples::fixture {
 
-// The records of a source-like text, lexed as the compiler would give them:
-// identifiers (`r#x` keeps its text, raw flag set), punctuation (Joint when
-// the next character is punctuation), literals as written, groups `()`, `[]`,
-// `{}` and `«»` (no delimiters). Span handle = record index; line from 1,
-// column from 0; top-level records carry a debug text like
-// `Literal { symbol: "1usize" }`. Tokens read from it view its text.
+// The records of a source-like text as `flat::lex` gives them (span handle =
+// record index), with the host table that answers the core from them.
+// Tokens read from it view its text.
 class Source {
  public:
   explicit Source(std::string_view source);
@@ -36,14 +34,20 @@ class Source {
 
   const Input& input() const { return input_; }
   InputToken token(std::size_t index) const { return InputToken{&input_, index}; }
-  std::size_t size() const { return records_.size(); }
+  std::size_t size() const { return flat_.records.size(); }
   // For tests that corrupt a record in place.
-  at_v1_input_token& record(std::size_t index) { return records_[index]; }
-  const std::string& text() const { return text_; }
+  at_v2_input_token& record(std::size_t index) { return flat_.records[index]; }
+  const std::string& text() const { return flat_.text; }
+  // What the core asked of the host, counted from here on.
+  const flat::Asked& asked() {
+    flat_.asked = &asked_;
+    return asked_;
+  }
 
  private:
-  std::vector<at_v1_input_token> records_;
-  std::string text_;
+  flat::FlatInput flat_;
+  flat::Asked asked_;
+  at_v2_host host_{};
   Input input_;
 };
 

@@ -1,12 +1,69 @@
 #include "host/tokens.hpp"
 
+#include <string>
+
+#include "reading/record.hpp"
 #include "support.hpp"
 
 namespace all_tuples {
 namespace {
 
 using fixture::render;
+using fixture::Source;
 using fixture::trees;
+
+// Positions and debug texts cost the compiler time that grows with the line;
+// the core asks for them only for what the message it makes shows.
+TEST(InputToken, AsksTheHostOnlyForWhatAMessageShows) {
+  std::string tail;
+  for (int i = 0; i < 200; ++i) tail += " (x, [1, \"s\"]) ;";
+  const struct {
+    std::string source;
+    std::size_t starts;
+    std::size_t debugs;
+  } cases[] = {
+      {"m, 0, 2, T, U;" + tail, 0, 0},
+      {"#[doc(fake_variadic)] m, 0, 2, T" + tail, 0, 0},
+      {"m, x, 2, T" + tail, 0, 0},              // expected a literal: no position in it
+      {"m, 1x, 2, T" + tail, 1, 1},             // the found literal, shown with its position
+      {"#[doc(fake)] m, 0, 2, T" + tail, 1, 0},  // the keyword's position, in a discarded reason
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source.substr(0, 24));
+    Arena arena;
+    Source source(c.source);
+    const flat::Asked& asked = source.asked();
+    parse_all_tuples(arena, source.input());
+    EXPECT_EQ(asked.starts, c.starts);
+    EXPECT_EQ(asked.debugs, c.debugs);
+    EXPECT_FALSE(source.input().host_failed);
+  }
+}
+
+std::uint8_t refuse_start(void*, std::uint64_t, std::uint64_t*, std::uint64_t*) noexcept { return 0; }
+std::uint8_t refuse_debug(void*, std::uint64_t, const char**, std::uint64_t*) noexcept { return 0; }
+
+// A host that cannot answer ends the call with a stop, whatever message it was for.
+TEST(InputToken, AHostThatCannotAnswerStopsTheCall) {
+  const at_v2_host refusing{refuse_start, refuse_debug, nullptr};
+  for (const char* text : {"m, 1x, 2, T", "#[doc(fake)] m, 0, 2, T"}) {
+    SCOPED_TRACE(text);
+    const flat::FlatInput input = flat::lex(text);
+    const at_v2_output out = at_v2_expand(AT_ALL_TUPLES, input.records.data(), input.records.size(),
+                                          input.text.data(), input.text.size(), &refusing);
+    EXPECT_EQ(flat::stop_of(out), "all-tuples: the host could not describe a token");
+    at_v2_free(out.owner);
+  }
+  const flat::FlatInput input = flat::lex("m, 0, 2, T");
+  const at_v2_output fine = at_v2_expand(AT_ALL_TUPLES, input.records.data(), input.records.size(),
+                                         input.text.data(), input.text.size(), &refusing);
+  EXPECT_EQ(flat::stop_of(fine), "");
+  at_v2_free(fine.owner);
+  const at_v2_output none = at_v2_expand(AT_ALL_TUPLES, input.records.data(), input.records.size(),
+                                         input.text.data(), input.text.size(), nullptr);
+  EXPECT_EQ(flat::stop_of(none), "all-tuples: the host passed no callbacks");
+  at_v2_free(none.owner);
+}
 
 // The driver appends one small invocation at a time to its output.
 TEST(TokenStream, AppendingSmallStreamsKeepsOrderAndGrowsGeometrically) {

@@ -10,33 +10,25 @@
 #include <thread>
 #include <vector>
 
-#include "flat_input.hpp"
-#include "reading/grammar.hpp"
+#include "../support/flat.hpp"
 
 namespace {
 
-using robustness::FlatInput;
-using robustness::flat_input;
+using flat::FlatInput;
+using flat::lex;
 
 constexpr int THREADS = 8;
 constexpr int ROUNDS = 20;
 
 // An answer as bytes, to compare answers across threads.
-std::string serialize(const at_v1_output& out) {
-  std::string bytes = robustness::stop_of(out);
+std::string serialize(const at_v2_output& out) {
+  std::string bytes = flat::stop_of(out);
   if (out.item_count != 0) {
-    bytes.append(reinterpret_cast<const char*>(out.items), out.item_count * sizeof(at_v1_output_item));
+    bytes.append(reinterpret_cast<const char*>(out.items), out.item_count * sizeof(at_v2_output_item));
   }
   if (out.text_len != 0) bytes.append(out.text, out.text_len);
-  return bytes + std::to_string(out.root) + "/" + std::to_string(out.stream_count);
+  return bytes + std::to_string(out.root);
 }
-
-// What one thread saw.
-struct Seen {
-  const void* doc = nullptr;
-  const void* fake_variadic = nullptr;
-  std::vector<std::string> answers;
-};
 
 // Runs `work` on every thread, all released at the same moment.
 template <class Work>
@@ -56,80 +48,37 @@ void run_together(Work work) {
   for (std::thread& thread : threads) thread.join();
 }
 
-// The keywords are compile-time constants: nothing builds them on a first call.
-static_assert(all_tuples::KDoc::KEYWORDS[0].size == 3, "`doc` is a constant");
-static_assert(all_tuples::KFakeVariadic::KEYWORDS[0].size == 13, "`fake_variadic` is a constant");
-
-TEST(Concurrency, FirstReadingsOnManyThreadsShareOneMatcherOfEachKeyword) {
+TEST(Concurrency, FirstCallsOnManyThreadsGiveTheAnswersOfSerialCalls) {
   // Each reaches the matchers: the attribute, its near misses, and none.
   const std::vector<FlatInput> inputs = {
-      flat_input("#[doc(fake_variadic)] m, 1, 3, P, p"),
-      flat_input("#[doc(fake_variadics)] m, 1, 3, P"),
-      flat_input("#[Doc(fake_variadic)] m, 1, 3, P"),
-      flat_input("#[doc(fake_variadic)] m, 2, 4, T"),
-      flat_input("m, 0, 2, T"),
+      lex("#[doc(fake_variadic)] m, 1, 3, P, p"),
+      lex("#[doc(fake_variadics)] m, 1, 3, P"),
+      lex("#[Doc(fake_variadic)] m, 1, 3, P"),
+      lex("#[doc(fake_variadic)] m, 2, 4, T"),
+      lex("m, 0, 2, T"),
   };
-  std::vector<Seen> seen(THREADS);
-  run_together([&](int t) {
+  // Every input through every macro, ROUNDS times, each answer appended to `into`.
+  const auto expand_all = [&](std::vector<std::string>& into) {
     for (int round = 0; round < ROUNDS; ++round) {
       for (const FlatInput& input : inputs) {
         for (std::uint32_t kind : {AT_ALL_TUPLES, AT_ALL_TUPLES_ENUMERATED, AT_ALL_TUPLES_WITH_SIZE}) {
-          const at_v1_output out = input.expand(kind);
-          seen[t].answers.push_back(serialize(out));
-          at_v1_free(out.owner);
+          const at_v2_output out = input.expand(kind);
+          into.push_back(serialize(out));
+          at_v2_free(out.owner);
         }
       }
     }
-    seen[t].doc = &all_tuples::KDoc::MATCHFN();
-    seen[t].fake_variadic = &all_tuples::KFakeVariadic::MATCHFN();
-  });
+  };
+  std::vector<std::vector<std::string>> answers(THREADS);
+  run_together([&](int t) { expand_all(answers[t]); });
 
   // The same calls one after another, once the race is over.
   std::vector<std::string> serial;
-  for (int round = 0; round < ROUNDS; ++round) {
-    for (const FlatInput& input : inputs) {
-      for (std::uint32_t kind : {AT_ALL_TUPLES, AT_ALL_TUPLES_ENUMERATED, AT_ALL_TUPLES_WITH_SIZE}) {
-        const at_v1_output out = input.expand(kind);
-        serial.push_back(serialize(out));
-        at_v1_free(out.owner);
-      }
-    }
-  }
+  expand_all(serial);
 
-  ASSERT_NE(seen[0].doc, nullptr);
-  EXPECT_NE(seen[0].doc, seen[0].fake_variadic);
   for (int t = 0; t < THREADS; ++t) {
-    EXPECT_EQ(seen[t].doc, seen[0].doc) << "thread " << t;
-    EXPECT_EQ(seen[t].fake_variadic, seen[0].fake_variadic) << "thread " << t;
-    EXPECT_EQ(seen[t].answers, serial) << "thread " << t;
+    EXPECT_EQ(answers[t], serial) << "thread " << t;
   }
-  EXPECT_TRUE(all_tuples::KDoc::matches("doc"));
-  EXPECT_FALSE(all_tuples::KDoc::matches("r#doc"));
-  EXPECT_TRUE(all_tuples::KFakeVariadic::matches("fake_variadic"));
-}
-
-TEST(Concurrency, EveryThreadSeesTheSameConstantMatchers) {
-  std::vector<Seen> seen(THREADS);
-  run_together([&](int t) {
-    // Half the threads start with each keyword.
-    if (t % 2 == 0) {
-      seen[t].doc = &all_tuples::KDoc::MATCHFN();
-      seen[t].fake_variadic = &all_tuples::KFakeVariadic::MATCHFN();
-    } else {
-      seen[t].fake_variadic = &all_tuples::KFakeVariadic::MATCHFN();
-      seen[t].doc = &all_tuples::KDoc::MATCHFN();
-    }
-    seen[t].answers.push_back(all_tuples::KDoc::matches("doc") ? "doc" : "");
-    seen[t].answers.push_back(all_tuples::KFakeVariadic::matches("fake_variadic") ? "fv" : "");
-  });
-  for (int t = 0; t < THREADS; ++t) {
-    EXPECT_EQ(seen[t].doc, seen[0].doc) << "thread " << t;
-    EXPECT_EQ(seen[t].fake_variadic, seen[0].fake_variadic) << "thread " << t;
-    EXPECT_EQ(seen[t].answers, (std::vector<std::string>{"doc", "fv"})) << "thread " << t;
-  }
-  // Each matcher reads its keyword constant and nothing built at run time.
-  EXPECT_EQ(all_tuples::KDoc::MATCHFN().words, all_tuples::KDoc::KEYWORDS);
-  EXPECT_EQ(all_tuples::KFakeVariadic::MATCHFN().words, all_tuples::KFakeVariadic::KEYWORDS);
 }
 
 }  // namespace

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string>
 
-#include "flat_input.hpp"
+#include "../support/flat.hpp"
 
 namespace {
 
-using robustness::FlatInput;
-using robustness::flat_input;
+using flat::FlatInput;
+using flat::lex;
 
 // Far below the compiler's stack, far above what a non-recursive call needs.
 constexpr std::size_t SMALL_STACK = 256 * 1024;
@@ -25,10 +25,10 @@ struct Job {
 
 void* run(void* argument) {
   Job& job = *static_cast<Job*>(argument);
-  const at_v1_output out = job.input->expand(job.kind);
-  job.stop = robustness::stop_of(out);
+  const at_v2_output out = job.input->expand(job.kind);
+  job.stop = flat::stop_of(out);
   job.items = out.item_count;
-  at_v1_free(out.owner);
+  at_v2_free(out.owner);
   return nullptr;
 }
 
@@ -63,7 +63,7 @@ TEST(DeepStreams, LongChainsOfSharedRunsNeedNoDeepStack) {
   for (const Case& c : cases) {
     for (std::uint32_t kind : {AT_ALL_TUPLES, AT_ALL_TUPLES_ENUMERATED, AT_ALL_TUPLES_WITH_SIZE}) {
       SCOPED_TRACE(std::string(c.source) + " as macro " + std::to_string(kind));
-      const FlatInput input = flat_input(c.source);
+      const FlatInput input = lex(c.source);
       const Job job = expand_on_small_stack(input, kind);
       EXPECT_EQ(job.stop, "");
       EXPECT_GE(job.items, c.min_items);

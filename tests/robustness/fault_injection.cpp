@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "flat_input.hpp"
+#include "../support/flat.hpp"
 
 namespace {
 
@@ -87,33 +87,31 @@ extern "C" void __wrap_free(void* block) {  // NOLINT(bugprone-reserved-identifi
 
 namespace {
 
-using robustness::FlatInput;
-using robustness::flat_input;
+using flat::FlatInput;
+using flat::lex;
 
 const char* const OUT_OF_MEMORY = "all-tuples: out of memory while expanding";
 
 // An answer as plain values, taken while nothing is armed.
 struct Snapshot {
   std::string stop;
-  std::vector<at_v1_output_item> items;
+  std::vector<at_v2_output_item> items;
   std::string text;
-  std::uint64_t stream_count = 0;
   std::uint64_t root = 0;
 
   bool operator==(const Snapshot& other) const {
-    return stop == other.stop && text == other.text && stream_count == other.stream_count &&
+    return stop == other.stop && text == other.text &&
            root == other.root && items.size() == other.items.size() &&
            (items.empty() ||
             std::memcmp(items.data(), other.items.data(), items.size() * sizeof(items[0])) == 0);
   }
 };
 
-Snapshot snapshot(const at_v1_output& out) {
+Snapshot snapshot(const at_v2_output& out) {
   Snapshot shot;
-  shot.stop = robustness::stop_of(out);
+  shot.stop = flat::stop_of(out);
   if (out.item_count != 0) shot.items.assign(out.items, out.items + out.item_count);
   if (out.text_len != 0) shot.text.assign(out.text, out.text_len);
-  shot.stream_count = out.stream_count;
   shot.root = out.root;
   return shot;
 }
@@ -143,14 +141,14 @@ const Case CASES[] = {
 TEST(FaultInjection, EveryAllocationOfACallFailsInTurnAndComesBackAsTheStop) {
   for (const Case& c : CASES) {
     SCOPED_TRACE(c.name);
-    const FlatInput input = flat_input(c.source);
+    const FlatInput input = lex(c.source);
     const std::int64_t live_before_reference = counters.live;
     arm(UINT64_MAX);
-    const at_v1_output reference = input.expand(c.kind);
+    const at_v2_output reference = input.expand(c.kind);
     disarm();
     const std::uint64_t mallocs = counters.mallocs;
     const Snapshot expected = snapshot(reference);
-    at_v1_free(reference.owner);
+    at_v2_free(reference.owner);
     ASSERT_EQ(expected.stop, "");
     ASSERT_EQ(counters.live, live_before_reference) << "the complete run leaks";
 
@@ -158,12 +156,12 @@ TEST(FaultInjection, EveryAllocationOfACallFailsInTurnAndComesBackAsTheStop) {
     for (std::uint64_t fail_at = 0;; ++fail_at) {
       const std::int64_t live_before = counters.live;
       arm(fail_at);
-      const at_v1_output out = input.expand(c.kind);
+      const at_v2_output out = input.expand(c.kind);
       disarm();
       const bool failed = counters.failed;
       {
         const Snapshot got = snapshot(out);
-        at_v1_free(out.owner);
+        at_v2_free(out.owner);
         if (failed) {
           ASSERT_EQ(got.stop, OUT_OF_MEMORY) << "failure point " << fail_at;
           EXPECT_TRUE(got.items.empty());
@@ -199,10 +197,10 @@ TEST(SizeGuard, AHugeEndIsRefusedAllocatingOnlyInProportionToTheInput) {
              {AT_ALL_TUPLES, AT_ALL_TUPLES_ENUMERATED, AT_ALL_TUPLES_WITH_SIZE}) {
           const std::string source = huge_end(attribute, start, prefixes);
           SCOPED_TRACE(source.substr(0, 64) + " as macro " + std::to_string(kind));
-          const FlatInput input = flat_input(source);
-          const std::size_t records = input.tokens.size();
+          const FlatInput input = lex(source);
+          const std::size_t records = input.records.size();
           arm(UINT64_MAX);
-          const at_v1_output out = input.expand(kind);
+          const at_v2_output out = input.expand(kind);
           disarm();
           const std::size_t largest = counters.largest;
           const std::uint64_t bytes = counters.bytes;
@@ -210,24 +208,24 @@ TEST(SizeGuard, AHugeEndIsRefusedAllocatingOnlyInProportionToTheInput) {
 
           // The error stream sits at the `end` literal, its message says why.
           std::uint32_t end_span = 0;
-          for (const at_v1_input_token& token : input.tokens) {
+          for (const at_v2_input_token& token : input.records) {
             if (token.kind == AT_LITERAL) end_span = token.span;
           }
-          ASSERT_EQ(robustness::stop_of(out), "");
+          ASSERT_EQ(flat::stop_of(out), "");
           ASSERT_GE(out.item_count, 5u);
           bool found_message = false;
           for (std::uint64_t i = 0; i < out.item_count; ++i) {
-            const at_v1_output_item& item = out.items[i];
+            const at_v2_output_item& item = out.items[i];
             if (item.kind == AT_OUT_IDENT) {
-              EXPECT_EQ(robustness::text_of(out, item), "compile_error");
+              EXPECT_EQ(flat::text_of(out, item), "compile_error");
               EXPECT_EQ(item.span, end_span);
             }
             if (item.kind == AT_OUT_STRING) {
-              found_message = robustness::text_of(out, item).find("too large") != std::string::npos;
+              found_message = flat::text_of(out, item).find("too large") != std::string::npos;
             }
           }
           EXPECT_TRUE(found_message);
-          at_v1_free(out.owner);
+          at_v2_free(out.owner);
 
           EXPECT_LE(largest, 4096 + 64 * records);
           EXPECT_LE(bytes, 16384 + 512 * records);

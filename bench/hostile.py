@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Hostile inputs through the real compiler: one `all_tuples!` call against
+`noop!` (bench/noop-macro, which drops its input) on the same tokens. Wall time
+of `rustc --emit=metadata` on the using crate, median of rounds that alternate
+the two. Target: the crate within 2x the no-op macro. Standard library only.
+"""
+
+import argparse
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+TARGET = 2.0
+
+# name: the arguments of the call, all on one line.
+WORKLOADS = {
+    "tail-1m": lambda: "m, 0, 0, T; " + "x, " * 500_000,
+    "tail-40k": lambda: "m, 0, 0, T; " + "x, " * 20_000,
+    "prefixes-10k": lambda: "m, 1, 2, " + ", ".join(f"P{i}" for i in range(10_000)),
+    "nested-10k": lambda: "m, 0, 0, T; " + "(" * 10_000 + "x" + ")" * 10_000,
+}
+
+PREAMBLE = "macro_rules! m { ($($t:tt)*) => {}; }\n"
+
+
+def real_rustc():
+    sysroot = subprocess.run(["rustc", "--print", "sysroot"], check=True,
+                             capture_output=True, text=True).stdout.strip()
+    return str(Path(sysroot) / "bin" / "rustc")
+
+
+def compile_once(rustc, source, externs, out_dir):
+    command = [rustc, "--edition", "2021", "--crate-type", "lib", "--emit=metadata",
+               "--out-dir", str(out_dir), str(source)]
+    for name, path in externs.items():
+        command += ["--extern", f"{name}={path}"]
+    start = time.perf_counter()
+    done = subprocess.run(command, capture_output=True, text=True)
+    elapsed = time.perf_counter() - start
+    if done.returncode != 0:
+        sys.exit(f"hostile: {source} does not compile:\n{done.stderr[-2000:]}")
+    return elapsed
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--macro-crate", required=True)
+    parser.add_argument("--noop-crate", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--results", required=True)
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("workloads", nargs="*", default=list(WORKLOADS))
+    args = parser.parse_args()
+
+    rustc = real_rustc()
+    work = Path(args.work)
+    work.mkdir(parents=True, exist_ok=True)
+    externs = {"all_tuples": args.macro_crate, "noop": args.noop_crate}
+    rows = ["| workload | crate s | no-op s | ratio |", "|---|---:|---:|---:|"]
+    missed = []
+    for name in args.workloads:
+        arguments = WORKLOADS[name]()
+        sources = {}
+        for variant, call in (("crate", "::all_tuples::all_tuples!"), ("noop", "::noop::noop!")):
+            path = work / f"{name}-{variant}.rs"
+            path.write_text(f"{PREAMBLE}{call}({arguments});\n")
+            sources[variant] = path
+        times = {"crate": [], "noop": []}
+        for round_index in range(args.rounds):
+            order = ("crate", "noop") if round_index % 2 == 0 else ("noop", "crate")
+            for variant in order:
+                times[variant].append(compile_once(rustc, sources[variant], externs, work))
+        crate = statistics.median(times["crate"])
+        noop = statistics.median(times["noop"])
+        ratio = crate / noop
+        rows.append(f"| {name} | {crate:.3f} | {noop:.3f} | {ratio:.2f} |")
+        print(rows[-1], flush=True)
+        if ratio > TARGET:
+            missed.append(name)
+    Path(args.results).write_text("\n".join(rows) + "\n")
+    if missed:
+        sys.exit(f"hostile: above {TARGET}x the no-op macro: {', '.join(missed)}")
+
+
+if __name__ == "__main__":
+    main()
