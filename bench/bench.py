@@ -264,22 +264,12 @@ def report(workloads, instructions, walls, rss, passes, args):
 
 
 # Clean builds: a user crate with one macro call, for each proc macro compared.
-# name: (the macro crate's manifest tail and source, or None for this crate; the call)
+# name: (the macro crate: None for this crate, a path, or the manifest tail and
+# source of one to write; the call)
 BUILD_MACROS = {
     "all-tuples": (None, "all_tuples::all_tuples!(sink, 1, 16, T);"),
-    "zero-dep": (
-        ("", """use proc_macro::{TokenStream, TokenTree};
-
-#[proc_macro]
-pub fn unit_struct(input: TokenStream) -> TokenStream {
-    match input.into_iter().next() {
-        Some(TokenTree::Ident(name)) => format!("pub struct {};", name).parse().unwrap(),
-        _ => "compile_error!(\\"expected a name\\");".parse().unwrap(),
-    }
-}
-"""),
-        "bench_macro::unit_struct!(Unit);",
-    ),
+    # The hostile-input benchmark's floor serves here too.
+    "zero-dep": (BENCH / "noop-macro", "noop_macro::noop!(Unit);"),
     "syn": (
         ('syn = "1"\nquote = "1"\n', """use proc_macro::TokenStream;
 
@@ -328,6 +318,8 @@ def build_projects(work, variants):
         if macro is None:
             crate = Path(variants[name.split("@", 1)[1]]).resolve() if "@" in name else BENCH.parent
             dependency = f'all-tuples = {{ path = "{crate}" }}\n'
+        elif isinstance(macro, Path):
+            dependency = f'{macro.name} = {{ path = "{macro}" }}\n'
         else:
             tail, lib = macro
             write_crate(work / f"{name}-macro", "bench-macro", tail, lib, proc_macro=True)
