@@ -26,11 +26,14 @@ for cxx in g++ clang++; do
   done
 done
 
-# The core as build.rs compiles it for the crate (one unit of every file, its flags).
+# The core as build.rs compiles it for the crate: its flags, and its files as
+# one unit (one job) and as two (two jobs or more), so that no names clash.
 for cxx in g++ clang++; do
-  step "cargo build, CXX=$cxx CXXFLAGS=-Werror"
-  CXX="$cxx" CXXFLAGS=-Werror CARGO_TARGET_DIR="$build/cargo-$cxx" cargo build --quiet ||
-    failures+=("cargo build with $cxx -Werror")
+  for jobs in 1 2; do
+    step "cargo build -j$jobs, CXX=$cxx CXXFLAGS=-Werror"
+    CXX="$cxx" CXXFLAGS=-Werror CARGO_TARGET_DIR="$build/cargo-$cxx-j$jobs" cargo build --quiet -j"$jobs" ||
+      failures+=("cargo build -j$jobs with $cxx -Werror")
+  done
 done
 
 # The core links against the C library alone: compiled as build.rs compiles it,
