@@ -9,10 +9,12 @@ use std::process::{self, Child, Command, Stdio};
 
 /// Every C++ file of the core, under `src/`.
 const SOURCES: &[&str] = &[
-    "host/arena.cpp",
+    "support/arena.cpp",
+    "support/text.cpp",
     "host/tokens.cpp",
     "host/encode.cpp",
     "host/entry.cpp",
+    "reading/u128.cpp",
     "reading/cursor.cpp",
     "reading/grammar.cpp",
     "reading/record.cpp",
@@ -22,10 +24,15 @@ const SOURCES: &[&str] = &[
 ];
 
 const HEADERS: &[&str] = &[
+    "support/str.hpp",
+    "support/arena.hpp",
+    "support/text.hpp",
+    "support/result.hpp",
+    "support/stop.hpp",
     "host/abi.h",
-    "host/arena.hpp",
     "host/tokens.hpp",
     "host/encode.hpp",
+    "reading/u128.hpp",
     "reading/cursor.hpp",
     "reading/grammar.hpp",
     "reading/record.hpp",

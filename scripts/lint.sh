@@ -71,15 +71,15 @@ done
 
 step "cppcheck"
 # Suppressed, with the reason:
-#   noExplicitConstructor in tokens.hpp: Result converts implicitly from its value and its error.
-#   noExplicitConstructor in arena.hpp: Str converts implicitly from a literal, as a string view does.
+#   noExplicitConstructor in result.hpp: Result converts implicitly from its value and its error.
+#   noExplicitConstructor in str.hpp: Str converts implicitly from a literal, as a string view does.
 #   useStlAlgorithm: a plain loop reads as well here; a matter of style.
 #   constParameter in grammar.cpp: every element's read takes the cursor it may advance.
 cppcheck --std=c++17 --language=c++ -Isrc --quiet --error-exitcode=1 --inline-suppr \
   --enable=warning,style,performance,portability \
   --suppress=missingIncludeSystem \
-  --suppress=noExplicitConstructor:src/host/tokens.hpp \
-  --suppress=noExplicitConstructor:src/host/arena.hpp \
+  --suppress=noExplicitConstructor:src/support/result.hpp \
+  --suppress=noExplicitConstructor:src/support/str.hpp \
   --suppress=useStlAlgorithm \
   --suppress=constParameter:src/reading/grammar.cpp \
   --template='{file}:{line}: {severity}: {id}: {message}' \

@@ -4,6 +4,11 @@
 #   clang    rustup's stable with the C++ core compiled by clang++
 #   nightly  rustup's nightly with g++ (skipped, and said so, where rustup has none)
 #   msrv     Debian's rustc/cargo (/usr/bin, 1.63 = rust-version) with g++
+# and the core's C++ tests (tests/core, tests/robustness/deep_streams.cpp) on
+# other platforms, each a preset of CMakePresets.json, GoogleTest built with it:
+#   mingw    Windows x64 (LLP64): mingw-w64 g++, run under wine64
+#   libcxx   clang++ with libc++
+#   m32      x86 32-bit: g++ -m32
 # Usage: bash scripts/toolchains.sh [leg...]   (default: every leg)
 # The trybuild snapshots in tests/ui hold one compiler's exact diagnostics, so
 # the UI test runs on the pinned stable only; the other legs run every other
@@ -37,6 +42,25 @@ check_cxx() {
   grep -aq "$2" "$archive" || fail "the core in $archive was not compiled by $2"
 }
 
+# run_platform NAME: builds the core's tests with the CMake preset NAME, checks
+# that what was built is that platform's, and runs them.
+run_platform() {
+  local name=$1 dir="$base_target/$1" started=$SECONDS
+  echo "toolchains: [$name] core tests with the CMake preset $name"
+  cmake --preset "$name" -B "$dir" >/dev/null
+  cmake --build "$dir" --parallel "$(nproc 2>/dev/null || echo 2)"
+  case "$name" in
+    mingw) [ "$(head -c 2 "$dir/core_tests.exe")" = MZ ] || fail "$dir/core_tests.exe is no Windows program" ;;
+    m32) [ "$(od -An -tx1 -j4 -N1 "$dir/core_tests")" = " 01" ] || fail "$dir/core_tests is not 32-bit" ;;
+    libcxx)
+      ldd "$dir/core_tests" | grep -q 'libc++\.so' && ! ldd "$dir/core_tests" | grep -q libstdc++ ||
+        fail "$dir/core_tests is not linked against libc++ alone"
+      ;;
+  esac
+  ctest --test-dir "$dir" --output-on-failure -j "$(nproc 2>/dev/null || echo 2)"
+  echo "toolchains: [$name] ok in $((SECONDS - started)) s"
+}
+
 # run_leg NAME CXX CARGO... : runs the leg's build and tests with that cargo.
 run_leg() {
   local name=$1 cxx=$2
@@ -66,7 +90,7 @@ run_leg() {
 ui=no
 skipped=()
 legs=("$@")
-[ "${#legs[@]}" -gt 0 ] || legs=(stable clang nightly msrv)
+[ "${#legs[@]}" -gt 0 ] || legs=(stable clang nightly msrv mingw libcxx m32)
 for leg in "${legs[@]}"; do
   case "$leg" in
     stable)
@@ -107,7 +131,8 @@ for leg in "${legs[@]}"; do
       rustc_of_leg=(/usr/bin/rustc) cxx_word="GCC:"
       RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc run_leg msrv g++ /usr/bin/cargo
       ;;
-    *) fail "unknown leg $leg (stable, clang, nightly, msrv)" ;;
+    mingw | libcxx | m32) run_platform "$leg" ;;
+    *) fail "unknown leg $leg (stable, clang, nightly, msrv, mingw, libcxx, m32)" ;;
   esac
 done
 echo "toolchains: ok (${legs[*]})${skipped[*]:+, skipped: ${skipped[*]}}"

@@ -1,5 +1,7 @@
 #include "drivers.hpp"
 
+#include "support/text.hpp"
+
 namespace all_tuples {
 
 InvocationRange::Iterator& InvocationRange::Iterator::operator++() {
@@ -29,23 +31,25 @@ std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
   return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
 }
 
-// What an invocation holds besides its argument list: name ! ( ) ; the arity
-// literal and its comma, and at most 13 tokens of each of three attributes.
-constexpr std::uint64_t INVOCATION_OVERHEAD = 48;
+// `name ! ( ... ) ;`
+constexpr std::uint64_t FRAME_TREES = 4;
+// `Nusize ,`
+constexpr std::uint64_t ARITY_TREES = 2;
 
-const char* const TOO_LARGE =
-    "`end` is too large: the expansion would hold more than 16777216 tokens";
-static_assert(MAX_EXPANSION_TOKENS == 16777216, "keep the message in step with the limit");
+// The error of a call beyond the size limit, at `end`.
+TokenStream too_large(Arena& arena, const AllTuples& record) {
+  Text message(arena);
+  message << "`end` is too large: the expansion would hold more than "
+          << Decimal{MAX_EXPANSION_TOKENS} << " tokens";
+  return error_stream(arena, record.end_span, message.str());
+}
 
-Result<TokenStream, Stop> invocation(Arena& arena, MacroKind kind, const AllTuples& record,
+Result<TokenStream, Stop> invocation(Arena& arena, const Macro& macro, const AllTuples& record,
                                      const IdentTupleList& list, Arity n) {
-  const Result<TokenStream, Stop> args =
-      kind == MacroKind::AllTuplesEnumerated
-          ? choose_ident_tuples_enumerated(arena, record, list, n)
-          : choose_ident_tuples(arena, record, list, n);
+  const Result<TokenStream, Stop> args = macro.choose(arena, record, list, n);
   if (!args.ok()) return args.error();
   TokenStream content;
-  if (kind == MacroKind::AllTuplesWithSize) {
+  if (macro.passes_arity) {
     content.push(arena, usize_suffixed(n));
     content.push(arena, make_punct(','));
   }
@@ -53,7 +57,7 @@ Result<TokenStream, Stop> invocation(Arena& arena, MacroKind kind, const AllTupl
   content.append(arena, args.value());
 
   TokenStream out;
-  out.pieces.reserve(arena, 4);
+  out.pieces.reserve(arena, FRAME_TREES);
   out.push(arena, record.macro_ident);
   out.push(arena, make_punct('!'));
   out.push(arena, make_group(arena, Delimiter::Parenthesis, content));
@@ -61,13 +65,48 @@ Result<TokenStream, Stop> invocation(Arena& arena, MacroKind kind, const AllTupl
   return out;
 }
 
+Result<TokenStream, Stop> all_tuples(Arena& arena, const Input& input) {
+  return expand(arena, MACROS[AT_ALL_TUPLES], input);
+}
+
+Result<TokenStream, Stop> all_tuples_enumerated(Arena& arena, const Input& input) {
+  return expand(arena, MACROS[AT_ALL_TUPLES_ENUMERATED], input);
+}
+
+Result<TokenStream, Stop> all_tuples_with_size(Arena& arena, const Input& input) {
+  return expand(arena, MACROS[AT_ALL_TUPLES_WITH_SIZE], input);
+}
+
 }  // namespace
 
-std::uint64_t count_expansion_tokens(const AllTuples& record, MacroKind kind) {
-  const std::uint64_t k = record.idents.size();
-  // Trees of one identifier tuple, counting a group as one.
-  std::uint64_t tuple = k < 2 ? k : 2 * k;
-  if (kind == MacroKind::AllTuplesEnumerated) tuple = k == 0 ? 3 : 2 * k + 2;
+constexpr Macro MACROS[] = {
+    {AT_ALL_TUPLES, all_tuples, build_ident_tuples, choose_ident_tuples, false, count_tuple_trees},
+    {AT_ALL_TUPLES_ENUMERATED, all_tuples_enumerated, build_ident_tuples_enumerated,
+     choose_ident_tuples_enumerated, false, count_tuple_trees_enumerated},
+    {AT_ALL_TUPLES_WITH_SIZE, all_tuples_with_size, build_ident_tuples, choose_ident_tuples, true,
+     count_tuple_trees},
+};
+
+const std::size_t MACRO_COUNT = sizeof(MACROS) / sizeof(MACROS[0]);
+
+namespace {
+
+constexpr bool indexed_by_kind() {
+  for (std::size_t i = 0; i < sizeof(MACROS) / sizeof(MACROS[0]); ++i) {
+    if (MACROS[i].kind != i) return false;
+  }
+  return true;
+}
+static_assert(indexed_by_kind(), "row i of MACROS is the macro of ABI constant i");
+
+}  // namespace
+
+const Macro* find_macro(std::uint32_t kind) { return kind < MACRO_COUNT ? &MACROS[kind] : nullptr; }
+
+std::uint64_t count_expansion_tokens(const AllTuples& record, const Macro& macro) {
+  const std::uint64_t tuple = macro.tuple_trees(record.idents.size());
+  const std::uint64_t overhead = FRAME_TREES + (macro.passes_arity ? ARITY_TREES : 0) +
+                                 (record.fake_variadic ? MAX_ATTRS_TREES : 0);
 
   // Arity n takes n tuples and n - 1 commas: below n * (tuple + 1).
   const std::uint64_t start = record.start;
@@ -82,44 +121,30 @@ std::uint64_t count_expansion_tokens(const AllTuples& record, MacroKind kind) {
   // arities use them (one arity far from zero).
   const std::uint64_t list = saturating_mul(end, tuple + 1);
   const std::uint64_t invocations =
-      saturating_add(saturating_mul(arities, tuple + 1), saturating_mul(count, INVOCATION_OVERHEAD));
+      saturating_add(saturating_mul(arities, tuple + 1), saturating_mul(count, overhead));
   // The trailing 1-tuple of a fake-variadic invocation.
-  return saturating_add(saturating_add(invocations, list), tuple + 1 + INVOCATION_OVERHEAD);
+  return saturating_add(saturating_add(invocations, list), tuple + 1 + overhead);
 }
 
-Result<TokenStream, Stop> expand(Arena& arena, MacroKind kind, const Input& input) {
+Result<TokenStream, Stop> expand(Arena& arena, const Macro& macro, const Input& input) {
   const Result<AllTuples, TokenStream> parsed = parse_all_tuples(arena, input);
   if (!parsed.ok()) return parsed.error();
   const AllTuples& record = parsed.value();
 
-  if (count_expansion_tokens(record, kind) > MAX_EXPANSION_TOKENS) {
-    return error_stream(arena, record.end_span, TOO_LARGE);
+  if (count_expansion_tokens(record, macro) > MAX_EXPANSION_TOKENS) {
+    return too_large(arena, record);
   }
 
-  const Result<IdentTupleList, Stop> list = kind == MacroKind::AllTuplesEnumerated
-                                                ? build_ident_tuples_enumerated(arena, record)
-                                                : build_ident_tuples(arena, record);
+  const Result<IdentTupleList, Stop> list = macro.build(arena, record);
   if (!list.ok()) return list.error();
 
   TokenStream output;
   for (const Arity n : make_invocation_range(record)) {
-    const Result<TokenStream, Stop> one = invocation(arena, kind, record, list.value(), n);
+    const Result<TokenStream, Stop> one = invocation(arena, macro, record, list.value(), n);
     if (!one.ok()) return one.error();
     if (!output.append(arena, one.value())) return out_of_memory();
   }
   return output;
-}
-
-Result<TokenStream, Stop> all_tuples(Arena& arena, const Input& input) {
-  return expand(arena, MacroKind::AllTuples, input);
-}
-
-Result<TokenStream, Stop> all_tuples_enumerated(Arena& arena, const Input& input) {
-  return expand(arena, MacroKind::AllTuplesEnumerated, input);
-}
-
-Result<TokenStream, Stop> all_tuples_with_size(Arena& arena, const Input& input) {
-  return expand(arena, MacroKind::AllTuplesWithSize, input);
 }
 
 }  // namespace all_tuples

@@ -1,20 +1,17 @@
-// The three macro drivers: read the invocation, then emit one inner-macro
-// invocation per arity: `name ! ( [Nusize ,] attrs... args... ) ;`.
+// The macro drivers: read the invocation, then emit one inner-macro
+// invocation per arity: `name ! ( [Nusize ,] attrs... args... ) ;`. The table
+// of the macros is the one place that says what sets them apart.
 #ifndef ALL_TUPLES_DRIVERS_HPP
 #define ALL_TUPLES_DRIVERS_HPP
 
+#include <cstddef>
 #include <cstdint>
 
 #include "generation/attrs.hpp"
 #include "generation/ident_tuples.hpp"
+#include "support/stop.hpp"
 
 namespace all_tuples {
-
-enum class MacroKind : std::uint32_t {
-  AllTuples = AT_ALL_TUPLES,
-  AllTuplesEnumerated = AT_ALL_TUPLES_ENUMERATED,
-  AllTuplesWithSize = AT_ALL_TUPLES_WITH_SIZE,
-};
 
 // The arities of one call: `start..=end` ascending, then 1 for a fake-variadic
 // invocation whose range leaves it out. Walked lazily, without wrap-around.
@@ -52,16 +49,31 @@ InvocationRange make_invocation_range(const AllTuples& record);
 // The largest expansion, in token trees, that a call may produce.
 constexpr std::uint64_t MAX_EXPANSION_TOKENS = std::uint64_t{1} << 24;
 
+// One macro: the driver of its name, and what sets its expansion apart.
+struct Macro {
+  std::uint32_t kind;  // its ABI constant, AT_ALL_TUPLES ...
+  Result<TokenStream, Stop> (*driver)(Arena& arena, const Input& input);
+  Result<IdentTupleList, Stop> (*build)(Arena& arena, const AllTuples& record);
+  Result<TokenStream, Stop> (*choose)(Arena& arena, const AllTuples& record,
+                                      const IdentTupleList& list, Arity n);
+  bool passes_arity;  // each invocation starts with `Nusize ,`
+  // The trees of one identifier tuple of `prefixes` identifiers.
+  std::uint64_t (*tuple_trees)(std::uint64_t prefixes);
+};
+
+// The macros, row i for ABI constant i.
+extern const Macro MACROS[];
+extern const std::size_t MACRO_COUNT;
+
+// The row of ABI constant `kind`, or null for an unknown one.
+const Macro* find_macro(std::uint32_t kind);
+
 // An upper bound of the token trees that the expansion and the identifier
 // tuple list hold, saturating at UINT64_MAX.
-std::uint64_t count_expansion_tokens(const AllTuples& record, MacroKind kind);
+std::uint64_t count_expansion_tokens(const AllTuples& record, const Macro& macro);
 
-Result<TokenStream, Stop> all_tuples(Arena& arena, const Input& input);
-Result<TokenStream, Stop> all_tuples_enumerated(Arena& arena, const Input& input);
-Result<TokenStream, Stop> all_tuples_with_size(Arena& arena, const Input& input);
-
-// The driver of `kind`.
-Result<TokenStream, Stop> expand(Arena& arena, MacroKind kind, const Input& input);
+// What every driver runs, with its own row.
+Result<TokenStream, Stop> expand(Arena& arena, const Macro& macro, const Input& input);
 
 }  // namespace all_tuples
 

@@ -269,7 +269,7 @@ use proc_macro::TokenStream;
 /// is refused the same way, before anything is expanded.
 #[proc_macro]
 pub fn all_tuples(input: TokenStream) -> TokenStream {
-    host::expand(host::Macro::AllTuples, input)
+    host::expand(host::abi::ALL_TUPLES, input)
 }
 
 /// Like [`all_tuples!`], with each element's index in front of its
@@ -335,7 +335,7 @@ pub fn all_tuples(input: TokenStream) -> TokenStream {
 /// `END` than with [`all_tuples!`].
 #[proc_macro]
 pub fn all_tuples_enumerated(input: TokenStream) -> TokenStream {
-    host::expand(host::Macro::AllTuplesEnumerated, input)
+    host::expand(host::abi::ALL_TUPLES_ENUMERATED, input)
 }
 
 /// Like [`all_tuples!`], with the arity first: each call starts with the
@@ -395,5 +395,5 @@ pub fn all_tuples_enumerated(input: TokenStream) -> TokenStream {
 /// [size limit](crate#size-limit).
 #[proc_macro]
 pub fn all_tuples_with_size(input: TokenStream) -> TokenStream {
-    host::expand(host::Macro::AllTuplesWithSize, input)
+    host::expand(host::abi::ALL_TUPLES_WITH_SIZE, input)
 }

@@ -3,6 +3,8 @@
 #ifndef ALL_TUPLES_GENERATION_ATTRS_HPP
 #define ALL_TUPLES_GENERATION_ATTRS_HPP
 
+#include <cstdint>
+
 #include "reading/record.hpp"
 
 namespace all_tuples {
@@ -12,6 +14,11 @@ Str documentation_sentence(Arena& arena, Arity start, Arity end);
 
 // The attributes that the invocation of arity n carries; empty without the marker.
 TokenStream attrs(Arena& arena, const AllTuples& record, Arity n);
+
+// The most trees that `attrs` gives one invocation, a group counting as one
+// tree plus its content: arity 1 within the range carries two attributes of
+// `# [ cfg_attr ( any ( docsrs , docsrs_dep ) , doc ... ) ]`, 13 trees each.
+constexpr std::uint64_t MAX_ATTRS_TREES = std::uint64_t{2} * 13;
 
 }  // namespace all_tuples
 

@@ -57,8 +57,8 @@ TokenStream join_entries(Arena& arena, const IdentTupleList& list, Arity n) {
   return out;
 }
 
-// The prefix of arity n: that of n - 1, a comma, and a copy of entry n - 1's trees.
-const TokenStream* extend_prefix(Arena& arena, const TokenStream* previous,
+// The argument list of arity n: that of n - 1, a comma, and a copy of entry n - 1's trees.
+const TokenStream* extend_argument_list(Arena& arena, const TokenStream* previous,
                                  const TokenStream& entry, Arity n) {
   TokenStream out;
   if (n > 1) {
@@ -88,19 +88,19 @@ Result<IdentTupleList, Stop> build_list(Arena& arena, const AllTuples& record, b
     list.entries.push(arena, entry);
   }
 
-  list.first_shared = record.start <= record.end ? record.start : record.end;
-  if (!list.prefixes.reserve(arena, record.end - list.first_shared + 1)) return out_of_memory();
-  list.prefixes.push(arena, share(arena, join_entries(arena, list, list.first_shared)));
+  list.first_shared = record.start;
+  if (!list.argument_lists.reserve(arena, record.end - list.first_shared + 1)) return out_of_memory();
+  list.argument_lists.push(arena, share(arena, join_entries(arena, list, list.first_shared)));
   for (Arity n = list.first_shared + 1; n <= record.end; ++n) {
-    const TokenStream* prefix =
-        extend_prefix(arena, list.prefixes.back(), *list.entries[n - 1], n);
-    list.prefixes.push(arena, prefix);
+    const TokenStream* argument_list =
+        extend_argument_list(arena, list.argument_lists.back(), *list.entries[n - 1], n);
+    list.argument_lists.push(arena, argument_list);
   }
   if (arena.failed()) return out_of_memory();
   return list;
 }
 
-Result<TokenStream, Stop> choose_prefix(Arena& arena, const IdentTupleList& list, Arity n) {
+Result<TokenStream, Stop> choose_argument_list(Arena& arena, const IdentTupleList& list, Arity n) {
   if (n > list.entries.size()) {
     Text message(arena);
     message << "arity " << Decimal{n} << " is out of range: the identifier tuple list holds "
@@ -109,7 +109,7 @@ Result<TokenStream, Stop> choose_prefix(Arena& arena, const IdentTupleList& list
   }
   if (n < list.first_shared) return join_entries(arena, list, n);
   TokenStream out;
-  out.splice(arena, list.prefixes[n - list.first_shared]);
+  out.splice(arena, list.argument_lists[n - list.first_shared]);
   return out;
 }
 
@@ -148,6 +148,12 @@ TokenStream to_ident_tuple_enumerated(Arena& arena, const Vec<TokenTree>& identi
   return out;
 }
 
+std::uint64_t count_tuple_trees(std::uint64_t prefixes) { return prefixes < 2 ? prefixes : 2 * prefixes; }
+
+std::uint64_t count_tuple_trees_enumerated(std::uint64_t prefixes) {
+  return prefixes == 0 ? 3 : 2 * prefixes + 2;
+}
+
 Result<IdentTupleList, Stop> build_ident_tuples(Arena& arena, const AllTuples& record) {
   return build_list(arena, record, false);
 }
@@ -162,13 +168,13 @@ Result<TokenStream, Stop> choose_ident_tuples(Arena& arena, const AllTuples& rec
   if (record.fake_variadic && n == 1) {
     return to_ident_tuple(arena, record.idents, record.idents.size());
   }
-  return choose_prefix(arena, list, n);
+  return choose_argument_list(arena, list, n);
 }
 
 Result<TokenStream, Stop> choose_ident_tuples_enumerated(Arena& arena, const AllTuples& record,
                                                          const IdentTupleList& list, Arity n) {
   if (record.fake_variadic && n == 1) return to_ident_tuple_enumerated(arena, record.idents, 0);
-  return choose_prefix(arena, list, n);
+  return choose_argument_list(arena, list, n);
 }
 
 }  // namespace all_tuples

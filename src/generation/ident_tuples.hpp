@@ -4,8 +4,10 @@
 #define ALL_TUPLES_GENERATION_IDENT_TUPLES_HPP
 
 #include <cstddef>
+#include <cstdint>
 
 #include "reading/record.hpp"
+#include "support/stop.hpp"
 
 namespace all_tuples {
 
@@ -13,11 +15,11 @@ namespace all_tuples {
 struct IdentTupleList {
   // entries[i]: the identifier tuple of index i; `end` of them.
   Vec<const TokenStream*> entries;
-  // prefixes[n - first_shared]: entries 0..n joined by commas for the arities
+  // argument_lists[n - first_shared]: entries 0..n joined by commas for the arities
   // `start..=end`, each built on the one before, so that every arity shares
   // the tokens of the shorter ones. The first is flat: a chain below `start`
   // would make the host copy trees for arities that are never emitted.
-  Vec<const TokenStream*> prefixes;
+  Vec<const TokenStream*> argument_lists;
   std::size_t first_shared = 0;
 };
 
@@ -29,6 +31,11 @@ TokenStream to_ident_tuple(Arena& arena, const Vec<TokenTree>& identifiers, std:
 
 // One enumerated tuple: `(index, identifiers...)`.
 TokenStream to_ident_tuple_enumerated(Arena& arena, const Vec<TokenTree>& identifiers, Arity index);
+
+// The trees of one tuple of `to_ident_tuple` or `to_ident_tuple_enumerated`
+// for `prefixes` identifiers, a group counting as one tree plus its content.
+std::uint64_t count_tuple_trees(std::uint64_t prefixes);
+std::uint64_t count_tuple_trees_enumerated(std::uint64_t prefixes);
 
 Result<IdentTupleList, Stop> build_ident_tuples(Arena& arena, const AllTuples& record);
 Result<IdentTupleList, Stop> build_ident_tuples_enumerated(Arena& arena, const AllTuples& record);

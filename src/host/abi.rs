@@ -2,6 +2,7 @@
 
 use std::os::raw::{c_char, c_void};
 
+/// The macros, as the core's table of them is indexed.
 pub const ALL_TUPLES: u32 = 0;
 pub const ALL_TUPLES_ENUMERATED: u32 = 1;
 pub const ALL_TUPLES_WITH_SIZE: u32 = 2;
@@ -31,9 +32,10 @@ pub const OUT_SPLICE: u8 = 6;
 pub const OUT_END: u8 = 7;
 pub const OUT_INPUT_IDENT: u8 = 8;
 
+/// `at_v3_input_record`: one token tree of the input.
 #[repr(C)]
 #[derive(Clone, Copy, Default)]
-pub struct InputToken {
+pub struct InputRecord {
     pub text_offset: u64,
     pub text_len: u64,
     pub tree_len: u64,
@@ -43,7 +45,7 @@ pub struct InputToken {
     pub delimiter: u8,
 }
 
-/// The callbacks of `at_v2_host`; they must never unwind into the core.
+/// The callbacks of `at_v3_host`; they must never unwind into the core.
 pub type StartFn = extern "C" fn(*mut c_void, u64, *mut u64, *mut u64) -> u8;
 pub type DebugFn = extern "C" fn(*mut c_void, u64, *mut *const c_char, *mut u64) -> u8;
 
@@ -54,17 +56,48 @@ pub struct Host {
     pub context: *mut c_void,
 }
 
+/// `at_v3_output_item`; its two unions are read through the accessors named
+/// after their members, each for the kinds that `abi.h` gives it.
 #[repr(C)]
 #[derive(Clone, Copy)]
 pub struct OutputItem {
-    pub value: u64,
+    /// `integer`, `stream` or `input_record`.
+    pub(super) word: u64,
     pub text_offset: u64,
     pub text_len: u64,
     pub span: u32,
     pub kind: u8,
-    pub flag: u8,
-    pub take: u8,
+    /// `raw`, `spacing` or `delimiter`.
+    pub(super) byte: u8,
+    pub last_use: u8,
     pub ch: u8,
+}
+
+impl OutputItem {
+    /// `OUT_INT`, `OUT_INT_USIZE`: the literal's value.
+    pub fn integer(&self) -> u64 {
+        self.word
+    }
+    /// `OUT_GROUP`, `OUT_SPLICE`: a stream id defined before.
+    pub fn stream(&self) -> u64 {
+        self.word
+    }
+    /// `OUT_INPUT_IDENT`: index of an input record.
+    pub fn input_record(&self) -> u64 {
+        self.word
+    }
+    /// `OUT_IDENT`: a raw identifier.
+    pub fn raw(&self) -> bool {
+        self.byte != 0
+    }
+    /// `OUT_PUNCT`: `ALONE` or `JOINT`.
+    pub fn spacing(&self) -> u8 {
+        self.byte
+    }
+    /// `OUT_GROUP`.
+    pub fn delimiter(&self) -> u8 {
+        self.byte
+    }
 }
 
 #[repr(C)]
@@ -79,7 +112,7 @@ pub struct Output {
     pub owner: *mut c_void,
 }
 
-const _: [(); 32] = [(); std::mem::size_of::<InputToken>()];
+const _: [(); 32] = [(); std::mem::size_of::<InputRecord>()];
 const _: [(); 32] = [(); std::mem::size_of::<OutputItem>()];
 #[cfg(target_pointer_width = "64")]
 const _: [(); 64] = [(); std::mem::size_of::<Output>()];
@@ -91,13 +124,13 @@ const _: [(); 48] = [(); std::mem::size_of::<Output>()];
 const _: [(); 12] = [(); std::mem::size_of::<Host>()];
 
 extern "C" {
-    pub fn at_v2_expand(
+    pub fn at_v3_expand(
         macro_kind: u32,
-        tokens: *const InputToken,
+        tokens: *const InputRecord,
         token_count: u64,
         text: *const c_char,
         text_len: u64,
         host: *const Host,
     ) -> Output;
-    pub fn at_v2_free(owner: *mut c_void);
+    pub fn at_v3_free(owner: *mut c_void);
 }

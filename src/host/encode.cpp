@@ -123,56 +123,56 @@ class Encoder {
     // No exact reserve here: growing by one stream at a time copies the items
     // once per stream, quadratic in a call with as many streams as `end`.
     for (const Piece& piece : stream.pieces) {
-      at_v2_output_item item{};
+      at_v3_output_item item{};
       if (piece.splice != nullptr) {
         item.kind = AT_OUT_SPLICE;
-        item.value = id_of(piece.splice);
+        item.stream = id_of(piece.splice);
       } else if (!fill(item, piece.tree)) {
         return false;
       }
       if (!out_.items.push(*arena_, item)) return false;
     }
-    at_v2_output_item end{};
+    at_v3_output_item end{};
     end.kind = AT_OUT_END;
     return out_.items.push(*arena_, end);
   }
 
-  bool fill(at_v2_output_item& item, const TokenTree& tree) {
+  bool fill(at_v3_output_item& item, const TokenTree& tree) {
     item.span = tree.span.handle;
     switch (tree.kind) {
       case TreeKind::Ident:
         if (tree.source != TokenTree::NO_SOURCE) {
           // The host emits the compiler's own token, which it may not be able to remake.
           item.kind = AT_OUT_INPUT_IDENT;
-          item.value = tree.source;
+          item.input_record = tree.source;
           return true;
         }
         item.kind = AT_OUT_IDENT;
-        item.flag = tree.raw() ? 1 : 0;
+        item.raw = tree.raw() ? 1 : 0;
         return set_text(item, tree.name());
       case TreeKind::Punct:
         item.kind = AT_OUT_PUNCT;
         item.ch = static_cast<std::uint8_t>(tree.ch);
-        item.flag = static_cast<std::uint8_t>(tree.spacing);
+        item.spacing = static_cast<std::uint8_t>(tree.spacing);
         return true;
       case TreeKind::Literal:
-        item.value = tree.value;
         if (tree.literal == LiteralKind::String) {
           item.kind = AT_OUT_STRING;
           return set_text(item, tree.text);
         }
         item.kind = tree.literal == LiteralKind::Integer ? AT_OUT_INT : AT_OUT_INT_USIZE;
+        item.integer = tree.value;
         return true;
       case TreeKind::Group:
         item.kind = AT_OUT_GROUP;
-        item.flag = static_cast<std::uint8_t>(tree.delimiter);
-        item.value = id_of(tree.stream);
+        item.delimiter = static_cast<std::uint8_t>(tree.delimiter);
+        item.stream = id_of(tree.stream);
         return true;
     }
     return true;
   }
 
-  bool set_text(at_v2_output_item& item, Str text) {
+  bool set_text(at_v3_output_item& item, Str text) {
     item.text_offset = out_.text.size();
     item.text_len = text.size;
     return out_.text.append(*arena_, text.data, text.size);
@@ -185,11 +185,11 @@ class Encoder {
     for (std::uint64_t i = 0; i < out_.stream_count; ++i) seen.push(*arena_, false);
     seen[out_.root] = true;
     for (std::size_t i = out_.items.size(); i-- > 0;) {
-      at_v2_output_item& item = out_.items[i];
+      at_v3_output_item& item = out_.items[i];
       if (item.kind != AT_OUT_GROUP && item.kind != AT_OUT_SPLICE) continue;
-      if (!seen[item.value]) {
-        seen[item.value] = true;
-        item.take = 1;
+      if (!seen[item.stream]) {
+        seen[item.stream] = true;
+        item.last_use = 1;
       }
     }
   }
@@ -202,28 +202,5 @@ class Encoder {
 }  // namespace
 
 Encoded encode(Arena& arena, const TokenStream& output) { return Encoder(arena).run(output); }
-
-bool validate(Arena& arena, const Input& input) {
-  if (input.count != 0 && input.tokens == nullptr) return false;
-  const std::uint64_t text = input.text.size;
-  // Where each open group ends, innermost last.
-  Vec<std::uint64_t> ends;
-  for (std::uint64_t i = 0; i < input.count; ++i) {
-    const at_v2_input_token& token = input.tokens[i];
-    while (!ends.empty() && ends.back() <= i) ends.pop_back();
-    const std::uint64_t limit = ends.empty() ? input.count : ends.back();
-    if (token.text_offset > text || token.text_len > text - token.text_offset) return false;
-    if (token.kind > AT_GROUP || token.spacing > AT_JOINT || token.delimiter > AT_NO_DELIMITER) {
-      return false;
-    }
-    if (token.kind != AT_GROUP) {
-      if (token.tree_len != 0) return false;
-      continue;
-    }
-    if (token.tree_len > limit - i - 1) return false;
-    if (!ends.push(arena, i + 1 + token.tree_len)) return false;
-  }
-  return true;
-}
 
 }  // namespace all_tuples

@@ -10,7 +10,7 @@ namespace all_tuples {
 
 // The output of one call in the boundary's layout.
 struct Encoded {
-  Vec<at_v2_output_item> items;
+  Vec<at_v3_output_item> items;
   Vec<char> text;
   std::uint64_t stream_count = 0;
   std::uint64_t root = 0;
@@ -20,9 +20,6 @@ struct Encoded {
 // refers to; a stream that is one splice and nothing else is its target.
 // Incomplete when the arena is exhausted.
 Encoded encode(Arena& arena, const TokenStream& output);
-
-// Checks that the host's records describe a well-formed input.
-bool validate(Arena& arena, const Input& input);
 
 }  // namespace all_tuples
 

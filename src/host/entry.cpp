@@ -9,25 +9,27 @@
 #include "host/encode.hpp"
 
 // The Rust mirror (abi.rs) pins the same sizes and offsets.
-static_assert(sizeof(at_v2_input_token) == 32, "input record layout");
-static_assert(offsetof(at_v2_input_token, span) == 24, "input record layout");
-static_assert(offsetof(at_v2_input_token, delimiter) == 30, "input record layout");
-static_assert(sizeof(at_v2_output_item) == 32, "output item layout");
-static_assert(offsetof(at_v2_output_item, span) == 24, "output item layout");
-static_assert(offsetof(at_v2_output_item, ch) == 31, "output item layout");
+static_assert(sizeof(at_v3_input_record) == 32, "input record layout");
+static_assert(offsetof(at_v3_input_record, span) == 24, "input record layout");
+static_assert(offsetof(at_v3_input_record, delimiter) == 30, "input record layout");
+static_assert(sizeof(at_v3_output_item) == 32, "output item layout");
+static_assert(offsetof(at_v3_output_item, span) == 24, "output item layout");
+static_assert(offsetof(at_v3_output_item, raw) == 29, "output item layout");
+static_assert(offsetof(at_v3_output_item, last_use) == 30, "output item layout");
+static_assert(offsetof(at_v3_output_item, ch) == 31, "output item layout");
 static_assert(sizeof(void*) == 4 || sizeof(void*) == 8, "pointers of 32 or 64 bits");
-static_assert(sizeof(at_v2_output) == 32 + 4 * sizeof(void*), "output layout");
-static_assert(offsetof(at_v2_output, items) == 32, "output layout");
-static_assert(offsetof(at_v2_output, owner) == 32 + 3 * sizeof(void*), "output layout");
-static_assert(sizeof(at_v2_host) == 3 * sizeof(void*), "host table layout");
-static_assert(offsetof(at_v2_host, context) == 2 * sizeof(void*), "host table layout");
+static_assert(sizeof(at_v3_output) == 32 + 4 * sizeof(void*), "output layout");
+static_assert(offsetof(at_v3_output, items) == 32, "output layout");
+static_assert(offsetof(at_v3_output, owner) == 32 + 3 * sizeof(void*), "output layout");
+static_assert(sizeof(at_v3_host) == 3 * sizeof(void*), "host table layout");
+static_assert(offsetof(at_v3_host, context) == 2 * sizeof(void*), "host table layout");
 
 namespace {
 
 using namespace all_tuples;
 
-at_v2_output stop_output(Str message, void* owner) {
-  at_v2_output out{};
+at_v3_output stop_output(Str message, void* owner) {
+  at_v3_output out{};
   out.stop = message.data;
   out.stop_len = message.size;
   out.owner = owner;
@@ -35,12 +37,12 @@ at_v2_output stop_output(Str message, void* owner) {
 }
 
 // The answer's memory is all in `arena`, which the host frees with it.
-at_v2_output answer(Arena& arena, uint32_t macro_kind, const Input& input) {
+at_v3_output answer(Arena& arena, const Macro& macro, const Input& input) {
   if (!validate(arena, input)) {
     if (arena.failed()) return stop_output(out_of_memory().message, &arena);
     return stop_output("all-tuples: the host passed malformed tokens", &arena);
   }
-  const Result<TokenStream, Stop> result = expand(arena, static_cast<MacroKind>(macro_kind), input);
+  const Result<TokenStream, Stop> result = macro.driver(arena, input);
   // Whatever the logic made of a refused allocation, the call ran out of memory.
   if (arena.failed()) return stop_output(out_of_memory().message, &arena);
   if (input.host_failed) return stop_output("all-tuples: the host could not describe a token", &arena);
@@ -48,7 +50,7 @@ at_v2_output answer(Arena& arena, uint32_t macro_kind, const Input& input) {
   const Encoded encoded = encode(arena, result.value());
   if (arena.failed()) return stop_output(out_of_memory().message, &arena);
 
-  at_v2_output out{};
+  at_v3_output out{};
   out.items = encoded.items.data();
   out.item_count = encoded.items.size();
   out.text = encoded.text.empty() ? "" : encoded.text.data();
@@ -61,10 +63,11 @@ at_v2_output answer(Arena& arena, uint32_t macro_kind, const Input& input) {
 
 }  // namespace
 
-extern "C" at_v2_output at_v2_expand(uint32_t macro_kind, const at_v2_input_token* tokens,
+extern "C" at_v3_output at_v3_expand(uint32_t macro_kind, const at_v3_input_record* tokens,
                                      uint64_t token_count, const char* text,
-                                     uint64_t text_len, const at_v2_host* host) noexcept {
-  if (macro_kind > AT_ALL_TUPLES_WITH_SIZE || (text == nullptr && text_len != 0)) {
+                                     uint64_t text_len, const at_v3_host* host) noexcept {
+  const Macro* macro = find_macro(macro_kind);
+  if (macro == nullptr || (text == nullptr && text_len != 0)) {
     return stop_output("all-tuples: the host passed an unknown macro or no text", nullptr);
   }
   if (host == nullptr || host->start == nullptr || host->debug == nullptr) {
@@ -75,10 +78,10 @@ extern "C" at_v2_output at_v2_expand(uint32_t macro_kind, const at_v2_input_toke
   Arena* arena = new (memory) Arena();
   const Input input{tokens, static_cast<std::size_t>(token_count),
                     Str(text == nullptr ? "" : text, static_cast<std::size_t>(text_len)), host};
-  return answer(*arena, macro_kind, input);
+  return answer(*arena, *macro, input);
 }
 
-extern "C" void at_v2_free(void* owner) noexcept {
+extern "C" void at_v3_free(void* owner) noexcept {
   if (owner == nullptr) return;
   Arena* arena = static_cast<Arena*>(owner);
   arena->~Arena();

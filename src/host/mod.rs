@@ -1,7 +1,7 @@
 //! The host boundary: flattens the compiler's tokens for the C++ core, calls
 //! it once, and rebuilds its answer as the compiler's tokens.
 
-mod abi;
+pub mod abi;
 
 use proc_macro::{
     token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree,
@@ -12,18 +12,10 @@ use std::os::raw::{c_char, c_void};
 use std::panic::{self, AssertUnwindSafe};
 use std::slice;
 
-/// Which macro is expanding.
-#[derive(Clone, Copy)]
-#[allow(clippy::enum_variant_names)] // named after the three macros
-pub enum Macro {
-    AllTuples = abi::ALL_TUPLES as isize,
-    AllTuplesEnumerated = abi::ALL_TUPLES_ENUMERATED as isize,
-    AllTuplesWithSize = abi::ALL_TUPLES_WITH_SIZE as isize,
-}
-
-/// Expands one invocation. An internal stop of the core becomes a panic with
+/// Expands one invocation of the macro whose ABI constant is `kind`
+/// (`abi::ALL_TUPLES` ...). An internal stop of the core becomes a panic with
 /// its message, which the compiler reports at the invocation.
-pub fn expand(which: Macro, input: TokenStream) -> TokenStream {
+pub fn expand(kind: u32, input: TokenStream) -> TokenStream {
     let flat = Flat::new(input);
     let context = Context { trees: &flat.trees, rendered: RefCell::new(Vec::new()) };
     let host = abi::Host {
@@ -35,8 +27,8 @@ pub fn expand(which: Macro, input: TokenStream) -> TokenStream {
     // `host` with its context outlives the call; the core reads them during
     // the call only and never unwinds.
     let output = unsafe {
-        abi::at_v2_expand(
-            which as u32,
+        abi::at_v3_expand(
+            kind,
             flat.tokens.as_ptr(),
             flat.tokens.len() as u64,
             flat.text.as_ptr() as *const c_char,
@@ -59,7 +51,7 @@ pub fn expand(which: Macro, input: TokenStream) -> TokenStream {
 /// and its span, whose handle is the record's index.
 #[derive(Default)]
 struct Flat {
-    tokens: Vec<abi::InputToken>,
+    tokens: Vec<abi::InputRecord>,
     text: String,
     trees: Vec<TokenTree>,
     spans: Vec<Span>,
@@ -96,9 +88,9 @@ impl Flat {
 
     fn push(&mut self, tree: &TokenTree) -> usize {
         let span = tree.span();
-        let mut record = abi::InputToken {
+        let mut record = abi::InputRecord {
             span: u32::try_from(self.spans.len()).unwrap_or(abi::CALL_SITE),
-            ..abi::InputToken::default()
+            ..abi::InputRecord::default()
         };
         self.spans.push(span);
         let start = self.text.len();
@@ -217,8 +209,8 @@ struct Answer(abi::Output);
 
 impl Drop for Answer {
     fn drop(&mut self) {
-        // SAFETY: `owner` came from `at_v2_expand` and is freed once, here.
-        unsafe { abi::at_v2_free(self.0.owner) }
+        // SAFETY: `owner` came from `at_v3_expand` and is freed once, here.
+        unsafe { abi::at_v3_free(self.0.owner) }
     }
 }
 
@@ -296,7 +288,7 @@ fn decode<B: Builder>(view: &View<'_>, builder: &mut B) -> Result<B::Stream, Str
     for item in view.items {
         let mut fetch = |id: u64| -> Option<B::Stream> {
             let slot = streams.get_mut(usize::try_from(id).ok()?)?;
-            if item.take != 0 {
+            if item.last_use != 0 {
                 slot.take()
             } else {
                 slot.clone()
@@ -304,21 +296,24 @@ fn decode<B: Builder>(view: &View<'_>, builder: &mut B) -> Result<B::Stream, Str
         };
         let leaf = match item.kind {
             abi::OUT_IDENT => {
-                Leaf::Ident { name: str_at(item).ok_or_else(malformed)?, raw: item.flag != 0 }
+                Leaf::Ident { name: str_at(item).ok_or_else(malformed)?, raw: item.raw() }
             }
-            abi::OUT_INPUT_IDENT => Leaf::InputIdent(item.value),
-            abi::OUT_PUNCT => Leaf::Punct { ch: char::from(item.ch), joint: item.flag == abi::JOINT },
-            abi::OUT_INT => Leaf::Int(item.value),
-            abi::OUT_INT_USIZE => Leaf::IntUsize(item.value),
+            abi::OUT_INPUT_IDENT => Leaf::InputIdent(item.input_record()),
+            abi::OUT_PUNCT => {
+                Leaf::Punct { ch: char::from(item.ch), joint: item.spacing() == abi::JOINT }
+            }
+            abi::OUT_INT => Leaf::Int(item.integer()),
+            abi::OUT_INT_USIZE => Leaf::IntUsize(item.integer()),
             abi::OUT_STRING => Leaf::Str(str_at(item).ok_or_else(malformed)?),
             abi::OUT_GROUP => {
-                let content = fetch(item.value).ok_or_else(malformed)?;
-                let group = builder.group(item.flag, content, item.span).ok_or_else(malformed)?;
+                let content = fetch(item.stream()).ok_or_else(malformed)?;
+                let group =
+                    builder.group(item.delimiter(), content, item.span).ok_or_else(malformed)?;
                 trees.push(group);
                 continue;
             }
             abi::OUT_SPLICE => {
-                let spliced = fetch(item.value).ok_or_else(malformed)?;
+                let spliced = fetch(item.stream()).ok_or_else(malformed)?;
                 flush(builder, &mut built, &mut trees);
                 match &mut built {
                     Some(stream) => builder.append(stream, spliced),

@@ -63,8 +63,9 @@ impl Builder for Text {
     }
 }
 
-fn item(kind: u8, value: u64, flag: u8) -> OutputItem {
-    OutputItem { value, text_offset: 0, text_len: 0, span: abi::CALL_SITE, kind, flag, take: 0, ch: 0 }
+/// An item whose word union holds `word` and whose byte union holds `byte`.
+fn item(kind: u8, word: u64, byte: u8) -> OutputItem {
+    OutputItem { word, text_offset: 0, text_len: 0, span: abi::CALL_SITE, kind, byte, last_use: 0, ch: 0 }
 }
 
 fn text(kind: u8, offset: u64, len: u64) -> OutputItem {
@@ -76,13 +77,13 @@ fn spanned(mut item: OutputItem, span: u32) -> OutputItem {
     item
 }
 
-fn taken(mut item: OutputItem) -> OutputItem {
-    item.take = 1;
+fn last_use(mut item: OutputItem) -> OutputItem {
+    item.last_use = 1;
     item
 }
 
-fn punct(ch: u8, flag: u8) -> OutputItem {
-    OutputItem { ch, ..item(abi::OUT_PUNCT, 0, flag) }
+fn punct(ch: u8, spacing: u8) -> OutputItem {
+    OutputItem { ch, ..item(abi::OUT_PUNCT, 0, spacing) }
 }
 
 fn end() -> OutputItem {
@@ -104,7 +105,7 @@ fn well_formed_answers_rebuild() {
             vec![
                 spanned(text(abi::OUT_IDENT, 0, 1), 3),
                 text(abi::OUT_IDENT, 1, 2),
-                OutputItem { flag: 1, ..text(abi::OUT_IDENT, 1, 2) },
+                OutputItem { byte: 1, ..text(abi::OUT_IDENT, 1, 2) },
                 spanned(item(abi::OUT_INPUT_IDENT, 0, 0), 7),
                 punct(b',', abi::JOINT),
                 punct(b';', abi::ALONE),
@@ -123,7 +124,7 @@ fn well_formed_answers_rebuild() {
                 end(),
                 spanned(item(abi::OUT_GROUP, 0, abi::BRACKET), 2),
                 punct(b',', abi::ALONE),
-                taken(item(abi::OUT_SPLICE, 0, 0)),
+                last_use(item(abi::OUT_SPLICE, 0, 0)),
                 end(),
             ],
             1,
@@ -138,7 +139,7 @@ fn well_formed_answers_rebuild() {
                 end(),
                 item(abi::OUT_SPLICE, 1, 0),
                 item(abi::OUT_GROUP, 1, abi::NO_DELIMITER),
-                taken(item(abi::OUT_SPLICE, 1, 0)),
+                last_use(item(abi::OUT_SPLICE, 1, 0)),
                 end(),
             ],
             2,
@@ -157,8 +158,8 @@ fn malformed_answers_are_errors() {
         ("no stream at all", vec![], 0),
         ("items after the last end only", vec![x()], 0),
         ("root beyond the streams", vec![end()], 1),
-        ("root taken by a splice", vec![x(), end(), taken(item(abi::OUT_SPLICE, 0, 0)), end()], 0),
-        ("a stream used after its take", vec![x(), end(), taken(item(abi::OUT_SPLICE, 0, 0)), item(abi::OUT_GROUP, 0, 0), end()], 1),
+        ("root moved by a splice", vec![x(), end(), last_use(item(abi::OUT_SPLICE, 0, 0)), end()], 0),
+        ("a stream used after its last use", vec![x(), end(), last_use(item(abi::OUT_SPLICE, 0, 0)), item(abi::OUT_GROUP, 0, 0), end()], 1),
         ("a group of a stream not yet defined", vec![item(abi::OUT_GROUP, 0, 0), end()], 0),
         ("a splice of itself", vec![item(abi::OUT_SPLICE, 0, 0), end()], 0),
         ("text beyond the buffer", vec![text(abi::OUT_IDENT, 4, 9), end()], 0),

@@ -11,7 +11,7 @@ Str InputToken::text() const {
 Str InputToken::debug() const {
   const char* data = nullptr;
   std::uint64_t len = 0;
-  const at_v2_host& host = *input->host;
+  const at_v3_host& host = *input->host;
   if (host.debug(host.context, index, &data, &len) == 0 || (data == nullptr && len != 0)) {
     input->host_failed = true;
     return Str();
@@ -21,7 +21,7 @@ Str InputToken::debug() const {
 
 LineColumn InputToken::start() const {
   LineColumn position;
-  const at_v2_host& host = *input->host;
+  const at_v3_host& host = *input->host;
   if (host.start(host.context, index, &position.line, &position.column) == 0) {
     input->host_failed = true;
     return LineColumn{};
@@ -35,6 +35,29 @@ bool InputToken::is_punct(char ch) const {
 
 bool InputToken::is_group(Delimiter delimiter) const {
   return kind() == AT_GROUP && record().delimiter == static_cast<std::uint8_t>(delimiter);
+}
+
+bool validate(Arena& arena, const Input& input) {
+  if (input.count != 0 && input.tokens == nullptr) return false;
+  const std::uint64_t text = input.text.size;
+  // Where each open group ends, innermost last.
+  Vec<std::uint64_t> ends;
+  for (std::uint64_t i = 0; i < input.count; ++i) {
+    const at_v3_input_record& token = input.tokens[i];
+    while (!ends.empty() && ends.back() <= i) ends.pop_back();
+    const std::uint64_t limit = ends.empty() ? input.count : ends.back();
+    if (token.text_offset > text || token.text_len > text - token.text_offset) return false;
+    if (token.kind > AT_GROUP || token.spacing > AT_JOINT || token.delimiter > AT_NO_DELIMITER) {
+      return false;
+    }
+    if (token.kind != AT_GROUP) {
+      if (token.tree_len != 0) return false;
+      continue;
+    }
+    if (token.tree_len > limit - i - 1) return false;
+    if (!ends.push(arena, i + 1 + token.tree_len)) return false;
+  }
+  return true;
 }
 
 bool TokenStream::splice(Arena& arena, const TokenStream* stream) {

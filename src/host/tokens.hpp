@@ -8,36 +8,13 @@
 #include <cstdint>
 
 #include "host/abi.h"
-#include "host/arena.hpp"
+#include "support/arena.hpp"
+#include "support/str.hpp"
 
 namespace all_tuples {
 
-// A value or an error, for every operation that can fail.
-template <class T, class E>
-class Result {
- public:
-  Result(T value) : value_(value), ok_(true) {}  // NOLINT(google-explicit-constructor)
-  Result(E error) : error_(error), ok_(false) {}  // NOLINT(google-explicit-constructor)
-
-  bool ok() const { return ok_; }
-  T& value() { return value_; }
-  const T& value() const { return value_; }
-  E& error() { return error_; }
-  const E& error() const { return error_; }
-
- private:
-  T value_{};
-  E error_{};
-  bool ok_;
-};
-
-// A call that ends abnormally: the host turns the message into a panic.
-struct Stop {
-  Str message;
-};
-
-// The stop of a call whose arena ran out.
-inline Stop out_of_memory() { return Stop{"all-tuples: out of memory while expanding"}; }
+// An arity: the host's pointer-sized unsigned integer.
+using Arity = std::size_t;
 
 enum class Delimiter : std::uint8_t {
   Parenthesis = AT_PARENTHESIS,
@@ -65,10 +42,10 @@ struct LineColumn {
 
 // The input of one call as the host flattened it; it outlives the call.
 struct Input {
-  const at_v2_input_token* tokens = nullptr;
+  const at_v3_input_record* tokens = nullptr;
   std::size_t count = 0;
   Str text;
-  const at_v2_host* host = nullptr;  // asked for positions and debug texts, never null
+  const at_v3_host* host = nullptr;  // asked for positions and debug texts, never null
   mutable bool host_failed = false;  // a callback could not answer: the call stops
 };
 
@@ -78,7 +55,7 @@ struct InputToken {
   std::size_t index = 0;
 
   explicit operator bool() const { return input != nullptr; }
-  const at_v2_input_token& record() const { return input->tokens[index]; }
+  const at_v3_input_record& record() const { return input->tokens[index]; }
   std::uint8_t kind() const { return record().kind; }
   Str text() const;
   // Asked of the host: only for a token that a message shows.
@@ -89,6 +66,10 @@ struct InputToken {
   bool is_punct(char ch) const;
   bool is_group(Delimiter delimiter) const;
 };
+
+// Whether the host's records describe a well-formed input: texts within the
+// buffer, known kinds, and each group's content within its parent.
+bool validate(Arena& arena, const Input& input);
 
 enum class TreeKind : std::uint8_t { Ident, Punct, Literal, Group };
 

@@ -6,6 +6,8 @@
 #include <cstddef>
 
 #include "host/tokens.hpp"
+#include "support/result.hpp"
+#include "support/text.hpp"
 
 namespace all_tuples {
 

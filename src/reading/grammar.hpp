@@ -4,20 +4,10 @@
 #ifndef ALL_TUPLES_READING_GRAMMAR_HPP
 #define ALL_TUPLES_READING_GRAMMAR_HPP
 
-#include <cstdint>
-
 #include "reading/cursor.hpp"
+#include "reading/u128.hpp"
 
 namespace all_tuples {
-
-// An unsigned 128-bit integer, as two words.
-struct U128 {
-  std::uint64_t high = 0;
-  std::uint64_t low = 0;
-
-  // The value as an arity, when it fits the machine word.
-  bool to_arity(Arity& out) const;
-};
 
 // Any identifier token, keywords and raw identifiers included.
 struct Identifier {
@@ -53,9 +43,6 @@ struct IntLiteral {
   // The span of its first token, where errors about it point.
   Span first_span() const { return literal.span(); }
 };
-
-// Parses a whole text as a decimal number, failing with Rust's own texts.
-Result<U128, Str> parse_decimal(Str text);
 
 // A prefix of the list, and whether a comma followed it.
 struct IdentItem {

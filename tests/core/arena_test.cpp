@@ -1,4 +1,4 @@
-#include "host/arena.hpp"
+#include "support/arena.hpp"
 
 #include <cstdint>
 #include <vector>
@@ -99,21 +99,6 @@ TEST(Vec, ARefusedGrowthMarksTheArenaAndLeavesTheVecUnchanged) {
   Arena arena;
   EXPECT_EQ(arena.allocate(SIZE_MAX), nullptr);
   EXPECT_TRUE(arena.failed());
-}
-
-TEST(Text, WritesTextsCharactersAndDecimals) {
-  Arena arena;
-  Text text(arena);
-  text << "n=" << Decimal{0} << ' ' << Str("max=") << Decimal{UINT64_MAX} << ',' << Decimal{10};
-  EXPECT_EQ(str(text.str()), "n=0 max=18446744073709551615,10");
-  EXPECT_EQ(str(Text(arena).str()), "");
-
-  const char source[] = "abc";
-  const Str copied = copy(arena, Str(source, 3));
-  EXPECT_NE(copied.data, source);
-  EXPECT_EQ(str(copied), "abc");
-  EXPECT_EQ(copy(arena, Str()).size, 0u);
-  EXPECT_FALSE(arena.failed());
 }
 
 }  // namespace

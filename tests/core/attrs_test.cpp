@@ -21,7 +21,8 @@ AllTuples record(bool fake_variadic, Arity start, Arity end) {
 TEST(DocumentationSentence, StatesTheRange) {
   for (const expected::Sentence& c : expected::SENTENCES) {
     Arena arena;
-    EXPECT_EQ(documentation_sentence(arena, c.start, c.end), c.text) << c.start << ".." << c.end;
+    EXPECT_EQ(str(documentation_sentence(arena, c.start, c.end)), c.text)
+        << c.start << ".." << c.end;
   }
 }
 
@@ -50,6 +51,8 @@ TEST(Attrs, ShapesForEachArity) {
       {true, 16, 20, 1, GATE + " " + MARKER + " " + doc(sentence(16, 20)), 6},
       {true, 0, 0, 1, GATE + " " + MARKER + " " + doc(sentence(0, 0)), 6},
   };
+  // The size estimate relies on the largest shape: none is larger, one as large.
+  std::uint64_t largest = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end) + " arity " +
                  std::to_string(c.n) + (c.fake_variadic ? " fake_variadic" : ""));
@@ -59,7 +62,11 @@ TEST(Attrs, ShapesForEachArity) {
     EXPECT_EQ(fixture::render_spans(out), c.expected);
     EXPECT_EQ(trees(out).size(), c.top_level);
     EXPECT_EQ(fixture::count_joint(out), 0u);
+    const std::uint64_t count = fixture::count_trees(out);
+    EXPECT_LE(count, MAX_ATTRS_TREES);
+    if (count > largest) largest = count;
   }
+  EXPECT_EQ(largest, MAX_ATTRS_TREES);
 }
 
 TEST(Attrs, SentenceIsOneStringLiteralAndNoIdentIsRaw) {

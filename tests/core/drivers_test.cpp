@@ -13,17 +13,8 @@ using fixture::render_spans;
 using fixture::Source;
 using fixture::trees;
 
-using Driver = Result<TokenStream, Stop> (*)(Arena&, const Input&);
-struct Macro {
-  const char* name;
-  MacroKind kind;
-  Driver driver;
-};
-const Macro ALL_TUPLES{"all_tuples", MacroKind::AllTuples, all_tuples};
-const Macro WITH_SIZE{"all_tuples_with_size", MacroKind::AllTuplesWithSize, all_tuples_with_size};
-const Macro ENUMERATED{"all_tuples_enumerated", MacroKind::AllTuplesEnumerated,
-                       all_tuples_enumerated};
-const Macro MACROS[] = {ALL_TUPLES, WITH_SIZE, ENUMERATED};
+// The macros as the entry reaches them, for the traces.
+std::string name_of(std::uint32_t kind) { return "macro " + std::to_string(kind); }
 
 std::vector<Arity> arities(Arity start, Arity end, bool fake_variadic) {
   AllTuples record;
@@ -71,62 +62,76 @@ TEST(MakeInvocationRange, WalksTheRangeThenTheAddedOne) {
   }
 }
 
-TEST(Drivers, ExpandEachMacro) {
+TEST(Macros, RowIOfTheTableIsTheMacroOfAbiConstantI) {
+  for (std::uint32_t kind = 0; kind < MACRO_COUNT; ++kind) {
+    ASSERT_EQ(find_macro(kind), &MACROS[kind]);
+    EXPECT_EQ(MACROS[kind].kind, kind);
+  }
+  EXPECT_EQ(find_macro(static_cast<std::uint32_t>(MACRO_COUNT)), nullptr);
+  EXPECT_EQ(find_macro(UINT32_MAX), nullptr);
+}
+
+// Each case runs through the row that the entry finds for its ABI constant:
+// a row with another macro's driver, builder, chooser, arity or tuple size fails.
+TEST(Macros, EachRowExpandsItsMacro) {
   struct Case {
-    Macro macro;
+    std::uint32_t kind;
     const char* source;
     std::string expected;  // render_spans: `@` marks a span other than the call site
   } cases[] = {
-      {ALL_TUPLES, "m, 1, 3, P, p",
+      {AT_ALL_TUPLES, "m, 1, 3, P, p",
        "m@0 ! ( ( P0 , p0 ) ) ; m@0 ! ( ( P0 , p0 ) , ( P1 , p1 ) ) ; "
        "m@0 ! ( ( P0 , p0 ) , ( P1 , p1 ) , ( P2 , p2 ) ) ;"},
-      {WITH_SIZE, "m, 1, 3, P, p",
+      {AT_ALL_TUPLES_WITH_SIZE, "m, 1, 3, P, p",
        "m@0 ! ( 1usize , ( P0 , p0 ) ) ; m@0 ! ( 2usize , ( P0 , p0 ) , ( P1 , p1 ) ) ; "
        "m@0 ! ( 3usize , ( P0 , p0 ) , ( P1 , p1 ) , ( P2 , p2 ) ) ;"},
-      {ENUMERATED, "m, 1, 2, T", "m@0 ! ( ( 0 , T0 ) ) ; m@0 ! ( ( 0 , T0 ) , ( 1 , T1 ) ) ;"},
-      {ALL_TUPLES, "m, 0, 1, T", "m@0 ! () ; m@0 ! ( T0 ) ;"},
-      {WITH_SIZE, "m, 0, 0, T", "m@0 ! ( 0usize , ) ;"},
-      {ENUMERATED, "m, 0, 0, T", "m@0 ! () ;"},
-      {ALL_TUPLES, "m, 4, 4, T", "m@0 ! ( T0 , T1 , T2 , T3 ) ;"},
-      {ALL_TUPLES, "r#loop, 1, 1, T q", "r#loop@0 ! ( T0 ) ;"},
-      {ENUMERATED, "m, 3, 3,", "m@0 ! ( ( 0 , ) , ( 1 , ) , ( 2 , ) ) ;"},
-      {ALL_TUPLES, "#[doc(fake_variadic)] m, 2, 3, P, p",
+      {AT_ALL_TUPLES_ENUMERATED, "m, 1, 2, T", "m@0 ! ( ( 0 , T0 ) ) ; m@0 ! ( ( 0 , T0 ) , ( 1 , T1 ) ) ;"},
+      {AT_ALL_TUPLES, "m, 0, 1, T", "m@0 ! () ; m@0 ! ( T0 ) ;"},
+      {AT_ALL_TUPLES_WITH_SIZE, "m, 0, 0, T", "m@0 ! ( 0usize , ) ;"},
+      {AT_ALL_TUPLES_ENUMERATED, "m, 0, 0, T", "m@0 ! () ;"},
+      {AT_ALL_TUPLES, "m, 4, 4, T", "m@0 ! ( T0 , T1 , T2 , T3 ) ;"},
+      {AT_ALL_TUPLES, "r#loop, 1, 1, T q", "r#loop@0 ! ( T0 ) ;"},
+      {AT_ALL_TUPLES_ENUMERATED, "m, 3, 3,", "m@0 ! ( ( 0 , ) , ( 1 , ) , ( 2 , ) ) ;"},
+      {AT_ALL_TUPLES, "#[doc(fake_variadic)] m, 2, 3, P, p",
        "m@5 ! ( " + HIDDEN + " ( P0 , p0 ) , ( P1 , p1 ) ) ; m@5 ! ( " + HIDDEN +
            " ( P0 , p0 ) , ( P1 , p1 ) , ( P2 , p2 ) ) ; m@5 ! ( " + GATE + " " + MARKER + " " +
            doc(sentence(2, 3)) + " ( P@11 , p@13 ) ) ;"},
-      {WITH_SIZE, "#[doc(fake_variadic)] m, 1, 2, T",
+      {AT_ALL_TUPLES_WITH_SIZE, "#[doc(fake_variadic)] m, 1, 2, T",
        "m@5 ! ( 1usize , " + CONDITIONAL_MARKER + " " + conditional_doc(sentence(1, 2)) +
            " T@11 ) ; m@5 ! ( 2usize , " + HIDDEN + " T0 , T1 ) ;"},
-      {ENUMERATED, "#[doc(fake_variadic)] m, 0, 1, T",
+      {AT_ALL_TUPLES_ENUMERATED, "#[doc(fake_variadic)] m, 0, 1, T",
        "m@5 ! () ; m@5 ! ( " + CONDITIONAL_MARKER + " " + conditional_doc(sentence(0, 1)) +
            " ( 0 , T@11 ) ) ;"},
-      {WITH_SIZE, "#[doc(fake_variadic)] m, 5, 5,",
+      {AT_ALL_TUPLES_WITH_SIZE, "#[doc(fake_variadic)] m, 5, 5,",
        "m@5 ! ( 5usize , " + HIDDEN + " , , , , ) ; m@5 ! ( 1usize , " + GATE + " " + MARKER +
            " " + doc(sentence(5, 5)) + " ) ;"},
   };
+  std::vector<bool> covered(MACRO_COUNT, false);
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.macro.name) + "!(" + c.source + ")");
+    SCOPED_TRACE(name_of(c.kind) + "!(" + c.source + ")");
+    const Macro* macro = find_macro(c.kind);
+    ASSERT_NE(macro, nullptr);
+    covered[c.kind] = true;
     Arena arena;
     const Source source(c.source);
-    Result<TokenStream, Stop> out = c.macro.driver(arena, source.input());
+    Result<TokenStream, Stop> out = macro->driver(arena, source.input());
     ASSERT_TRUE(out.ok()) << out.error().message;
     EXPECT_EQ(render_spans(out.value()), c.expected);
     EXPECT_EQ(fixture::count_joint(out.value()), 0u);
-    Result<TokenStream, Stop> expanded = expand(arena, c.macro.kind, source.input());
-    ASSERT_TRUE(expanded.ok()) << expanded.error().message;
-    EXPECT_EQ(render_spans(expanded.value()), c.expected);
     EXPECT_FALSE(arena.failed());
 
     // Saturated means the count did not fit 64 bits.
-    const std::uint64_t bound = count_expansion_tokens(parse_record(arena, c.source), c.macro.kind);
+    const std::uint64_t bound = count_expansion_tokens(parse_record(arena, c.source), *macro);
     ASSERT_LT(bound, UINT64_MAX);
     EXPECT_LE(fixture::count_trees(out.value()), bound);
   }
+  for (std::uint32_t kind = 0; kind < MACRO_COUNT; ++kind) EXPECT_TRUE(covered[kind]) << name_of(kind);
 }
 
 TEST(Drivers, ReturnTheErrorStreamAlone) {
-  for (const Macro& macro : MACROS) {
-    SCOPED_TRACE(macro.name);
+  for (std::size_t row = 0; row < MACRO_COUNT; ++row) {
+    const Macro& macro = MACROS[row];
+    SCOPED_TRACE(name_of(macro.kind));
     Arena arena;
     const Source source("m, 5, 3, T");
     Result<TokenStream, Stop> out = macro.driver(arena, source.input());
@@ -136,11 +141,12 @@ TEST(Drivers, ReturnTheErrorStreamAlone) {
 }
 
 TEST(CountExpansionTokens, AdmitsEnd1024WithFourPrefixes) {
-  for (const Macro& macro : MACROS) {
+  for (std::size_t row = 0; row < MACRO_COUNT; ++row) {
+    const Macro& macro = MACROS[row];
     for (const char* text : {"m, 0, 1024, A, B, C, D", "#[doc(fake_variadic)] m, 2, 1024, A, B, C, D"}) {
-      SCOPED_TRACE(std::string(macro.name) + "!(" + text + ")");
+      SCOPED_TRACE(name_of(macro.kind) + "!(" + text + ")");
       Arena arena;
-      EXPECT_LE(count_expansion_tokens(parse_record(arena, text), macro.kind), MAX_EXPANSION_TOKENS);
+      EXPECT_LE(count_expansion_tokens(parse_record(arena, text), macro), MAX_EXPANSION_TOKENS);
 
       const Source source(text);
       Result<TokenStream, Stop> out = macro.driver(arena, source.input());
@@ -154,26 +160,31 @@ TEST(CountExpansionTokens, AdmitsEnd1024WithFourPrefixes) {
 }
 
 TEST(CountExpansionTokens, RejectsAHugeEndBeforeBuildingAnything) {
+  const std::string word_max = fixture::word_max();
+  const std::string below_max = std::to_string(SIZE_MAX - 1);
   struct Case {
-    const char* source;
-    bool overflows;  // the count does not even fit 64 bits: it saturates
+    std::string source;
+    bool overflows;  // with 64-bit words the count does not even fit: it saturates
   } cases[] = {
-      {"m, 1, 18446744073709551615, T", true},
-      {"m, 0, 18446744073709551615,", true},
-      {"m, 18446744073709551615, 18446744073709551615, T", true},
-      {"#[doc(fake_variadic)] m, 18446744073709551614, 18446744073709551615, T", true},
+      {"m, 1, " + word_max + ", T", true},
+      {"m, 0, " + word_max + ",", true},
+      {"m, " + word_max + ", " + word_max + ", T", true},
+      {"#[doc(fake_variadic)] m, " + below_max + ", " + word_max + ", T", true},
       {"m, 0, 1048576, T", false},
-      {"m, 1099511627776, 1099511627776,", false},
+      {"m, 4294967295, 4294967295,", false},
       // One arity within the limit, whose identifier tuple list is not.
       {"m, 16000000, 16000000,", false},
   };
-  for (const Macro& macro : MACROS) {
+  for (std::size_t row = 0; row < MACRO_COUNT; ++row) {
+    const Macro& macro = MACROS[row];
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(macro.name) + "!(" + c.source + ")");
+      SCOPED_TRACE(name_of(macro.kind) + "!(" + c.source + ")");
       Arena records;
       const AllTuples record = parse_record(records, c.source);
-      const std::uint64_t bound = count_expansion_tokens(record, macro.kind);
-      EXPECT_EQ(bound == UINT64_MAX, c.overflows);
+      const std::uint64_t bound = count_expansion_tokens(record, macro);
+      if (SIZE_MAX == UINT64_MAX) {
+        EXPECT_EQ(bound == UINT64_MAX, c.overflows);
+      }
       EXPECT_GT(bound, MAX_EXPANSION_TOKENS);
 
       // The call's own arena: all it hands out is the reading and the error.

@@ -12,14 +12,16 @@
 #include <string>
 #include <string_view>
 
+#include "support.hpp"
+
 namespace all_tuples::expected {
 
 // The documentation sentence of each range the tests use.
 struct Sentence {
   std::size_t start, end;
-  const char* text;
+  std::string text;
 };
-inline constexpr Sentence SENTENCES[] = {
+inline const Sentence SENTENCES[] = {
     {1, 15, "This trait is implemented for tuples down to 1 up to 15 items long."},
     {0, 15, "This trait is implemented for tuples up to 15 items long."},
     {1, 1, "This trait is implemented for tuple exactly 1 item long."},
@@ -30,7 +32,8 @@ inline constexpr Sentence SENTENCES[] = {
     {2, 3, "This trait is implemented for tuples down to 2 up to 3 items long."},
     {16, 20, "This trait is implemented for tuples down to 16 up to 20 items long."},
     {0, 0, "This trait is implemented for tuple exactly 0 item long."},
-    {0, SIZE_MAX, "This trait is implemented for tuples up to 18446744073709551615 items long."},
+    {0, SIZE_MAX,
+     "This trait is implemented for tuples up to " + fixture::word_max() + " items long."},
 };
 
 // The sentence of `start..=end` from `SENTENCES`; a test failure when it has none.

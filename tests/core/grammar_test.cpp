@@ -1,6 +1,7 @@
 #include "reading/grammar.hpp"
 
 #include <limits>
+#include <utility>
 
 #include "support.hpp"
 
@@ -18,9 +19,9 @@ constexpr const char* TOO_LARGE = "number too large to fit in target type";
 
 std::size_t index_of(InputToken token) { return token ? token.index : NONE; }
 
-unsigned __int128 wide(U128 value) {
-  return (static_cast<unsigned __int128>(value.high) << 64) | value.low;
-}
+// (high, low): 32-bit targets have no 128-bit integer type.
+using Words = std::pair<std::uint64_t, std::uint64_t>;
+Words words(U128 value) { return {value.high, value.low}; }
 
 struct Item {
   std::string text;
@@ -67,8 +68,8 @@ TEST(Grammar, ReadsTheRecordAndStopsAfterTheList) {
     const AllTuplesParsed& parsed = read.value();
     EXPECT_EQ(parsed.has_fake_variadic, c.fake_variadic);
     EXPECT_EQ(parsed.macro_ident.token.text(), c.macro_ident);
-    EXPECT_EQ(wide(parsed.start.value), c.start);
-    EXPECT_EQ(wide(parsed.end.value), c.end);
+    EXPECT_EQ(words(parsed.start.value), Words(0, c.start));
+    EXPECT_EQ(words(parsed.end.value), Words(0, c.end));
     std::vector<Item> idents;
     for (const IdentItem& item : parsed.idents) {
       idents.push_back({str(item.ident.text()), item.comma});
@@ -188,18 +189,18 @@ TEST(Grammar, FailsWithKindNameTokenAndDetail) {
 TEST(Grammar, ReadsUpTo128BitsAndNoMore) {
   struct Case {
     std::string number;
-    unsigned __int128 value;  // unused when `error` is set
+    Words value;  // unused when `error` is set
     const char* error;
   } cases[] = {
-      {U128_MAX, ~static_cast<unsigned __int128>(0), nullptr},
-      {std::string("000") + U128_MAX, ~static_cast<unsigned __int128>(0), nullptr},
-      {"18446744073709551616", static_cast<unsigned __int128>(1) << 64, nullptr},
-      {"18446744073709551615", std::numeric_limits<std::uint64_t>::max(), nullptr},
-      {"100000000000000000000000000000000000000",
-       static_cast<unsigned __int128>(10000000000000000000u) * 10000000000000000000u, nullptr},
-      {U128_OVER, 0, TOO_LARGE},
-      {std::string(U128_MAX) + "0", 0, TOO_LARGE},
-      {"999999999999999999999999999999999999999999", 0, TOO_LARGE},
+      {U128_MAX, {UINT64_MAX, UINT64_MAX}, nullptr},
+      {std::string("000") + U128_MAX, {UINT64_MAX, UINT64_MAX}, nullptr},
+      {"18446744073709551616", {1, 0}, nullptr},
+      {"18446744073709551615", {0, UINT64_MAX}, nullptr},
+      // 10^38
+      {"100000000000000000000000000000000000000", {0x4b3b4ca85a86c47a, 0x098a224000000000}, nullptr},
+      {U128_OVER, {}, TOO_LARGE},
+      {std::string(U128_MAX) + "0", {}, TOO_LARGE},
+      {"999999999999999999999999999999999999999999", {}, TOO_LARGE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
@@ -209,7 +210,7 @@ TEST(Grammar, ReadsUpTo128BitsAndNoMore) {
     Result<AllTuplesParsed, Failure> read = AllTuplesParsed::read(arena, cursor);
     if (c.error == nullptr) {
       ASSERT_TRUE(read.ok()) << read.error().display(arena);
-      EXPECT_TRUE(wide(read.value().start.value) == c.value);
+      EXPECT_EQ(words(read.value().start.value), c.value);
     } else {
       ASSERT_FALSE(read.ok());
       EXPECT_EQ(read.error().kind, Failure::Kind::Underlying);

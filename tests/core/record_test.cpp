@@ -23,8 +23,9 @@ std::string spans_of(const TokenTree* idents, std::size_t count) {
 }
 
 TEST(ParseAllTuples, BuildsTheRecord) {
+  const std::string word_max = fixture::word_max();
   struct Case {
-    const char* source;
+    std::string source;
     const char* macro_ident;  // text@span
     Arity start, end;
     const char* idents;
@@ -39,8 +40,7 @@ TEST(ParseAllTuples, BuildsTheRecord) {
       {"m, 1, 3,", "m@0", 1, 3, "", false, 4},
       {"m, 1, 3, P q", "m@0", 1, 3, "P@6", false, 4},
       {"r#fn, 1, 2, r#type, loop", "r#fn@0", 1, 2, "r#type@6 loop@8", false, 4},
-      {"m, 18446744073709551615, 18446744073709551615, T", "m@0", SIZE_MAX, SIZE_MAX, "T@6",
-       false, 4},
+      {"m, " + word_max + ", " + word_max + ", T", "m@0", SIZE_MAX, SIZE_MAX, "T@6", false, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -67,18 +67,20 @@ TEST(ParseAllTuples, ReportsTheFirstFailureAsOneErrorStream) {
   const std::string start_range = "`start` should be in the range of 0..usize::MAX";
   const std::string end_range = "`end` should be in the range of 0..usize::MAX";
   const std::string order = "`start` should <= `end`";
+  const std::string word_max = fixture::word_max();
+  const std::string word_over = fixture::word_over();
   struct Case {
     std::string source;
     Span span;
     std::string message;
   } cases[] = {
       {"m, 5, 3, T", Span{4}, order},
-      {"m, 18446744073709551615, 18446744073709551614, T", Span{4}, order},
-      {"m, 18446744073709551616, 20, T", Span{2}, start_range},
-      {"m, 18446744073709551616, 3, T", Span{2}, start_range},
-      {"m, 1, 18446744073709551616, T", Span{4}, end_range},
-      {"m, 30, 18446744073709551616, T", Span{4}, end_range},
-      {"m, 18446744073709551616, 18446744073709551616, T", Span{2}, start_range},
+      {"m, " + word_max + ", " + std::to_string(SIZE_MAX - 1) + ", T", Span{4}, order},
+      {"m, " + word_over + ", 20, T", Span{2}, start_range},
+      {"m, " + word_over + ", 3, T", Span{2}, start_range},
+      {"m, 1, " + word_over + ", T", Span{4}, end_range},
+      {"m, 30, " + word_over + ", T", Span{4}, end_range},
+      {"m, " + word_over + ", " + word_over + ", T", Span{2}, start_range},
       {"m, 340282366920938463463374607431768211455, 1, T", Span{2}, start_range},
       {"", CALL_SITE, "expected identifier"},
       {"m, 1, 3", CALL_SITE, "expected `,`"},

@@ -84,6 +84,20 @@ Source::Source(std::string_view source) {
 
 std::string str(Str text) { return std::string(text.data, text.size); }
 
+std::string word_max() { return std::to_string(SIZE_MAX); }
+
+std::string word_over() {
+  std::string decimal = word_max();
+  for (std::size_t i = decimal.size(); i-- > 0;) {
+    if (decimal[i] != '9') {
+      ++decimal[i];
+      return decimal;
+    }
+    decimal[i] = '0';
+  }
+  return "1" + decimal;
+}
+
 AllTuples parse_record(Arena& arena, std::string_view source) {
   const Source input(source);
   Result<AllTuples, TokenStream> parsed = parse_all_tuples(arena, input.input());

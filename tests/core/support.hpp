@@ -36,7 +36,7 @@ class Source {
   InputToken token(std::size_t index) const { return InputToken{&input_, index}; }
   std::size_t size() const { return flat_.records.size(); }
   // For tests that corrupt a record in place.
-  at_v2_input_token& record(std::size_t index) { return flat_.records[index]; }
+  at_v3_input_record& record(std::size_t index) { return flat_.records[index]; }
   const std::string& text() const { return flat_.text; }
   // What the core asked of the host, counted from here on.
   const flat::Asked& asked() {
@@ -47,12 +47,17 @@ class Source {
  private:
   flat::FlatInput flat_;
   flat::Asked asked_;
-  at_v2_host host_{};
+  at_v3_host host_{};
   Input input_;
 };
 
 // A `Str` as a string.
 std::string str(Str text);
+
+// The largest arity and the number above it, in decimal: arities are machine
+// words, of 32 or 64 bits as the target has them.
+std::string word_max();
+std::string word_over();
 
 // The record that `source` reads into, its identifiers copied into `arena`;
 // a test failure when it does not read.

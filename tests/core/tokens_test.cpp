@@ -45,24 +45,24 @@ std::uint8_t refuse_debug(void*, std::uint64_t, const char**, std::uint64_t*) no
 
 // A host that cannot answer ends the call with a stop, whatever message it was for.
 TEST(InputToken, AHostThatCannotAnswerStopsTheCall) {
-  const at_v2_host refusing{refuse_start, refuse_debug, nullptr};
+  const at_v3_host refusing{refuse_start, refuse_debug, nullptr};
   for (const char* text : {"m, 1x, 2, T", "#[doc(fake)] m, 0, 2, T"}) {
     SCOPED_TRACE(text);
     const flat::FlatInput input = flat::lex(text);
-    const at_v2_output out = at_v2_expand(AT_ALL_TUPLES, input.records.data(), input.records.size(),
+    const at_v3_output out = at_v3_expand(AT_ALL_TUPLES, input.records.data(), input.records.size(),
                                           input.text.data(), input.text.size(), &refusing);
     EXPECT_EQ(flat::stop_of(out), "all-tuples: the host could not describe a token");
-    at_v2_free(out.owner);
+    at_v3_free(out.owner);
   }
   const flat::FlatInput input = flat::lex("m, 0, 2, T");
-  const at_v2_output fine = at_v2_expand(AT_ALL_TUPLES, input.records.data(), input.records.size(),
+  const at_v3_output fine = at_v3_expand(AT_ALL_TUPLES, input.records.data(), input.records.size(),
                                          input.text.data(), input.text.size(), &refusing);
   EXPECT_EQ(flat::stop_of(fine), "");
-  at_v2_free(fine.owner);
-  const at_v2_output none = at_v2_expand(AT_ALL_TUPLES, input.records.data(), input.records.size(),
+  at_v3_free(fine.owner);
+  const at_v3_output none = at_v3_expand(AT_ALL_TUPLES, input.records.data(), input.records.size(),
                                          input.text.data(), input.text.size(), nullptr);
   EXPECT_EQ(flat::stop_of(none), "all-tuples: the host passed no callbacks");
-  at_v2_free(none.owner);
+  at_v3_free(none.owner);
 }
 
 // The driver appends one small invocation at a time to its output.

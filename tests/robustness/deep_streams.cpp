@@ -25,10 +25,10 @@ struct Job {
 
 void* run(void* argument) {
   Job& job = *static_cast<Job*>(argument);
-  const at_v2_output out = job.input->expand(job.kind);
+  const at_v3_output out = job.input->expand(job.kind);
   job.stop = flat::stop_of(out);
   job.items = out.item_count;
-  at_v2_free(out.owner);
+  at_v3_free(out.owner);
   return nullptr;
 }
 

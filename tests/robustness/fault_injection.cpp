@@ -95,7 +95,7 @@ const char* const OUT_OF_MEMORY = "all-tuples: out of memory while expanding";
 // An answer as plain values, taken while nothing is armed.
 struct Snapshot {
   std::string stop;
-  std::vector<at_v2_output_item> items;
+  std::vector<at_v3_output_item> items;
   std::string text;
   std::uint64_t root = 0;
 
@@ -107,7 +107,7 @@ struct Snapshot {
   }
 };
 
-Snapshot snapshot(const at_v2_output& out) {
+Snapshot snapshot(const at_v3_output& out) {
   Snapshot shot;
   shot.stop = flat::stop_of(out);
   if (out.item_count != 0) shot.items.assign(out.items, out.items + out.item_count);
@@ -144,11 +144,11 @@ TEST(FaultInjection, EveryAllocationOfACallFailsInTurnAndComesBackAsTheStop) {
     const FlatInput input = lex(c.source);
     const std::int64_t live_before_reference = counters.live;
     arm(UINT64_MAX);
-    const at_v2_output reference = input.expand(c.kind);
+    const at_v3_output reference = input.expand(c.kind);
     disarm();
     const std::uint64_t mallocs = counters.mallocs;
     const Snapshot expected = snapshot(reference);
-    at_v2_free(reference.owner);
+    at_v3_free(reference.owner);
     ASSERT_EQ(expected.stop, "");
     ASSERT_EQ(counters.live, live_before_reference) << "the complete run leaks";
 
@@ -156,12 +156,12 @@ TEST(FaultInjection, EveryAllocationOfACallFailsInTurnAndComesBackAsTheStop) {
     for (std::uint64_t fail_at = 0;; ++fail_at) {
       const std::int64_t live_before = counters.live;
       arm(fail_at);
-      const at_v2_output out = input.expand(c.kind);
+      const at_v3_output out = input.expand(c.kind);
       disarm();
       const bool failed = counters.failed;
       {
         const Snapshot got = snapshot(out);
-        at_v2_free(out.owner);
+        at_v3_free(out.owner);
         if (failed) {
           ASSERT_EQ(got.stop, OUT_OF_MEMORY) << "failure point " << fail_at;
           EXPECT_TRUE(got.items.empty());
@@ -200,7 +200,7 @@ TEST(SizeGuard, AHugeEndIsRefusedAllocatingOnlyInProportionToTheInput) {
           const FlatInput input = lex(source);
           const std::size_t records = input.records.size();
           arm(UINT64_MAX);
-          const at_v2_output out = input.expand(kind);
+          const at_v3_output out = input.expand(kind);
           disarm();
           const std::size_t largest = counters.largest;
           const std::uint64_t bytes = counters.bytes;
@@ -208,14 +208,14 @@ TEST(SizeGuard, AHugeEndIsRefusedAllocatingOnlyInProportionToTheInput) {
 
           // The error stream sits at the `end` literal, its message says why.
           std::uint32_t end_span = 0;
-          for (const at_v2_input_token& token : input.records) {
+          for (const at_v3_input_record& token : input.records) {
             if (token.kind == AT_LITERAL) end_span = token.span;
           }
           ASSERT_EQ(flat::stop_of(out), "");
           ASSERT_GE(out.item_count, 5u);
           bool found_message = false;
           for (std::uint64_t i = 0; i < out.item_count; ++i) {
-            const at_v2_output_item& item = out.items[i];
+            const at_v3_output_item& item = out.items[i];
             if (item.kind == AT_OUT_IDENT) {
               EXPECT_EQ(flat::text_of(out, item), "compile_error");
               EXPECT_EQ(item.span, end_span);
@@ -225,7 +225,7 @@ TEST(SizeGuard, AHugeEndIsRefusedAllocatingOnlyInProportionToTheInput) {
             }
           }
           EXPECT_TRUE(found_message);
-          at_v2_free(out.owner);
+          at_v3_free(out.owner);
 
           EXPECT_LE(largest, 4096 + 64 * records);
           EXPECT_LE(bytes, 16384 + 512 * records);

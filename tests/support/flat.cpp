@@ -157,7 +157,7 @@ class Lexer {
 
 std::size_t FlatInput::leaf(std::uint8_t kind, std::string_view token_text, Position start,
                             std::string debug, std::uint8_t spacing) {
-  at_v2_input_token record{};
+  at_v3_input_record record{};
   record.kind = kind;
   record.spacing = spacing;
   record.span = static_cast<std::uint32_t>(records.size());
@@ -176,13 +176,13 @@ std::size_t FlatInput::open(std::uint8_t delimiter, Position start, std::string 
   return index;
 }
 
-at_v2_host FlatInput::host() const {
-  return at_v2_host{answer_start, answer_debug, const_cast<FlatInput*>(this)};
+at_v3_host FlatInput::host() const {
+  return at_v3_host{answer_start, answer_debug, const_cast<FlatInput*>(this)};
 }
 
-at_v2_output FlatInput::expand(std::uint32_t macro_kind) const {
-  const at_v2_host table = host();
-  return at_v2_expand(macro_kind, records.data(), records.size(), text.data(), text.size(), &table);
+at_v3_output FlatInput::expand(std::uint32_t macro_kind) const {
+  const at_v3_host table = host();
+  return at_v3_expand(macro_kind, records.data(), records.size(), text.data(), text.size(), &table);
 }
 
 FlatInput lex(std::string_view source, std::string* error) {
@@ -192,15 +192,15 @@ FlatInput lex(std::string_view source, std::string* error) {
   return out;
 }
 
-std::string stop_of(const at_v2_output& out) {
+std::string stop_of(const at_v3_output& out) {
   return out.stop_len == 0 ? std::string() : std::string(out.stop, out.stop_len);
 }
 
-std::string text_of(const at_v2_output& out, const at_v2_output_item& item) {
+std::string text_of(const at_v3_output& out, const at_v3_output_item& item) {
   return std::string(out.text + item.text_offset, item.text_len);
 }
 
-Decoded decode(const at_v2_output_item* items, std::size_t count, std::size_t text_len,
+Decoded decode(const at_v3_output_item* items, std::size_t count, std::size_t text_len,
                std::uint64_t root) {
   Decoded out;
   std::vector<bool> taken;
@@ -210,21 +210,21 @@ Decoded decode(const at_v2_output_item* items, std::size_t count, std::size_t te
     return out;
   };
   for (std::size_t i = 0; i < count; ++i) {
-    const at_v2_output_item& item = items[i];
+    const at_v3_output_item& item = items[i];
     if (item.kind > AT_OUT_INPUT_IDENT) return fail(i, "unknown kind");
     if ((item.kind == AT_OUT_IDENT || item.kind == AT_OUT_STRING) &&
         (item.text_offset > text_len || item.text_len > text_len - item.text_offset)) {
       return fail(i, "text out of bounds");
     }
     if (item.kind == AT_OUT_GROUP || item.kind == AT_OUT_SPLICE) {
-      if (item.value >= out.streams.size()) {
-        return fail(i, "refers to stream " + std::to_string(item.value) + " before it is defined");
+      if (item.stream >= out.streams.size()) {
+        return fail(i, "refers to stream " + std::to_string(item.stream) + " before it is defined");
       }
-      if (taken[item.value]) {
-        return fail(i, "stream " + std::to_string(item.value) + " used after its take");
+      if (taken[item.stream]) {
+        return fail(i, "stream " + std::to_string(item.stream) + " used after its last use");
       }
-      if (item.take != 0) taken[item.value] = true;
-      out.references[item.value].push_back(i);
+      if (item.last_use != 0) taken[item.stream] = true;
+      out.references[item.stream].push_back(i);
     }
     if (item.kind == AT_OUT_END) {
       out.streams.emplace_back(begin, i);
@@ -243,8 +243,8 @@ Decoded decode(const at_v2_output_item* items, std::size_t count, std::size_t te
   return out;
 }
 
-bool trees_of(const at_v2_output_item* items, const Decoded& decoded, std::uint64_t stream,
-              std::vector<const at_v2_output_item*>& out, std::uint64_t& budget) {
+bool trees_of(const at_v3_output_item* items, const Decoded& decoded, std::uint64_t stream,
+              std::vector<const at_v3_output_item*>& out, std::uint64_t& budget) {
   std::vector<std::pair<std::size_t, std::size_t>> stack{decoded.streams[stream]};
   while (!stack.empty()) {
     std::pair<std::size_t, std::size_t>& top = stack.back();
@@ -254,9 +254,9 @@ bool trees_of(const at_v2_output_item* items, const Decoded& decoded, std::uint6
     }
     if (budget == 0) return false;
     --budget;
-    const at_v2_output_item& item = items[top.first++];
+    const at_v3_output_item& item = items[top.first++];
     if (item.kind == AT_OUT_SPLICE) {
-      stack.push_back(decoded.streams[item.value]);
+      stack.push_back(decoded.streams[item.stream]);
     } else {
       out.push_back(&item);
     }

@@ -31,7 +31,7 @@ struct Asked {
 // One macro input: records, their text, and per record its position and
 // debug text, which the core gets only through the host table.
 struct FlatInput {
-  std::vector<at_v2_input_token> records;
+  std::vector<at_v3_input_record> records;
   std::string text;
   std::vector<Position> starts;
   std::vector<std::string> debugs;
@@ -45,8 +45,8 @@ struct FlatInput {
   void close(std::size_t group) { records[group].tree_len = records.size() - group - 1; }
 
   // The callbacks, with this input as their context; valid while it lives unmoved.
-  at_v2_host host() const;
-  at_v2_output expand(std::uint32_t macro_kind) const;
+  at_v3_host host() const;
+  at_v3_output expand(std::uint32_t macro_kind) const;
 };
 
 // The records of a source-like text: identifiers (`r#x` keeps its text),
@@ -57,26 +57,26 @@ struct FlatInput {
 FlatInput lex(std::string_view source, std::string* error = nullptr);
 
 // The stop message of an answer, empty for an expansion.
-std::string stop_of(const at_v2_output& out);
+std::string stop_of(const at_v3_output& out);
 
 // The text of an output item.
-std::string text_of(const at_v2_output& out, const at_v2_output_item& item);
+std::string text_of(const at_v3_output& out, const at_v3_output_item& item);
 
 // An answer split into its stream definitions, checked as the host rebuilds
 // it: known kinds, texts in bounds, every stream referred to after it is
-// defined and never after its take, the root defined and not taken.
+// defined and never after its last use, the root defined and not taken.
 struct Decoded {
   std::vector<std::pair<std::size_t, std::size_t>> streams;  // item ranges, the end excluded
   std::vector<std::vector<std::size_t>> references;          // items referring to each stream
   std::string error;                                         // empty when well-formed
 };
-Decoded decode(const at_v2_output_item* items, std::size_t count, std::size_t text_len,
+Decoded decode(const at_v3_output_item* items, std::size_t count, std::size_t text_len,
                std::uint64_t root);
 
 // The items of the trees of `stream`, splices expanded, appended to `out`;
 // false when `budget` (one unit per tree or splice) runs out first.
-bool trees_of(const at_v2_output_item* items, const Decoded& decoded, std::uint64_t stream,
-              std::vector<const at_v2_output_item*>& out, std::uint64_t& budget);
+bool trees_of(const at_v3_output_item* items, const Decoded& decoded, std::uint64_t stream,
+              std::vector<const at_v3_output_item*>& out, std::uint64_t& budget);
 
 }  // namespace flat
 

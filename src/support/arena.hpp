@@ -1,9 +1,9 @@
 // The memory of one call: an arena that every allocation of the core comes
-// from and that is released as a whole, and the few containers built on it.
-// The core uses nothing of the C++ library beyond these headers, so that it
-// compiles quickly and links against the C library alone.
-#ifndef ALL_TUPLES_HOST_ARENA_HPP
-#define ALL_TUPLES_HOST_ARENA_HPP
+// from and that is released as a whole, and the growable array built on it.
+// The core uses nothing of the C++ library beyond its support headers, so
+// that it compiles quickly and links against the C library alone.
+#ifndef ALL_TUPLES_SUPPORT_ARENA_HPP
+#define ALL_TUPLES_SUPPORT_ARENA_HPP
 
 #include <cstddef>
 #include <cstdint>
@@ -11,38 +11,6 @@
 #include <type_traits>
 
 namespace all_tuples {
-
-// An arity: the host's pointer-sized unsigned integer.
-using Arity = std::size_t;
-
-// A read-only run of bytes that something else owns.
-struct Str {
-  const char* data = "";
-  std::size_t size = 0;
-
-  Str() = default;
-  constexpr Str(const char* text, std::size_t length) : data(text), size(length) {}
-  // A string literal or other NUL-terminated text.
-  constexpr Str(const char* text) : data(text), size(length_of(text)) {}  // NOLINT(google-explicit-constructor)
-
-  bool operator==(Str other) const {
-    return size == other.size && (size == 0 || std::memcmp(data, other.data, size) == 0);
-  }
-  bool operator!=(Str other) const { return !(*this == other); }
-  bool starts_with(Str prefix) const {
-    return prefix.size <= size && Str(data, prefix.size) == prefix;
-  }
-  Str from(std::size_t offset) const {
-    return offset >= size ? Str(data + size, 0) : Str(data + offset, size - offset);
-  }
-
- private:
-  static constexpr std::size_t length_of(const char* text) {
-    std::size_t length = 0;
-    while (text[length] != '\0') ++length;
-    return length;
-  }
-};
 
 // Hands out memory that lives until the arena is destroyed. A request that
 // cannot be met returns null and marks the arena: the entry then answers
@@ -148,38 +116,6 @@ class Vec {
   std::size_t capacity_ = 0;
 };
 
-// A number written in decimal, for `Text`.
-struct Decimal {
-  std::uint64_t value;
-};
-
-// Builds a text in an arena; after a failed growth it stays short and the
-// arena is marked.
-class Text {
- public:
-  explicit Text(Arena& arena, std::size_t capacity = 0) : arena_(&arena) {
-    if (capacity != 0) chars_.reserve(arena, capacity);
-  }
-  Text& operator<<(Str text) {
-    chars_.append(*arena_, text.data, text.size);
-    return *this;
-  }
-  Text& operator<<(const char* text) { return *this << Str(text); }
-  Text& operator<<(char ch) {
-    chars_.push(*arena_, ch);
-    return *this;
-  }
-  Text& operator<<(Decimal number);
-  Str str() const { return Str(chars_.empty() ? "" : chars_.data(), chars_.size()); }
-
- private:
-  Arena* arena_;
-  Vec<char> chars_;
-};
-
-// A copy of `text` that lives in the arena.
-Str copy(Arena& arena, Str text);
-
 }  // namespace all_tuples
 
-#endif  // ALL_TUPLES_HOST_ARENA_HPP
+#endif  // ALL_TUPLES_SUPPORT_ARENA_HPP

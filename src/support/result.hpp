@@ -1,0 +1,28 @@
+// A value or an error, for every operation that can fail.
+#ifndef ALL_TUPLES_SUPPORT_RESULT_HPP
+#define ALL_TUPLES_SUPPORT_RESULT_HPP
+
+namespace all_tuples {
+
+// A value or an error, for every operation that can fail.
+template <class T, class E>
+class Result {
+ public:
+  Result(T value) : value_(value), ok_(true) {}  // NOLINT(google-explicit-constructor)
+  Result(E error) : error_(error), ok_(false) {}  // NOLINT(google-explicit-constructor)
+
+  bool ok() const { return ok_; }
+  T& value() { return value_; }
+  const T& value() const { return value_; }
+  E& error() { return error_; }
+  const E& error() const { return error_; }
+
+ private:
+  T value_{};
+  E error_{};
+  bool ok_;
+};
+
+}  // namespace all_tuples
+
+#endif  // ALL_TUPLES_SUPPORT_RESULT_HPP

@@ -1,0 +1,46 @@
+// Texts built in an arena: messages, sentences and formed identifiers.
+#ifndef ALL_TUPLES_SUPPORT_TEXT_HPP
+#define ALL_TUPLES_SUPPORT_TEXT_HPP
+
+#include <cstdint>
+
+#include "support/arena.hpp"
+#include "support/str.hpp"
+
+namespace all_tuples {
+
+// A number written in decimal, for `Text`.
+struct Decimal {
+  std::uint64_t value;
+};
+
+// Builds a text in an arena; after a failed growth it stays short and the
+// arena is marked.
+class Text {
+ public:
+  explicit Text(Arena& arena, std::size_t capacity = 0) : arena_(&arena) {
+    if (capacity != 0) chars_.reserve(arena, capacity);
+  }
+  Text& operator<<(Str text) {
+    chars_.append(*arena_, text.data, text.size);
+    return *this;
+  }
+  Text& operator<<(const char* text) { return *this << Str(text); }
+  Text& operator<<(char ch) {
+    chars_.push(*arena_, ch);
+    return *this;
+  }
+  Text& operator<<(Decimal number);
+  Str str() const { return Str(chars_.empty() ? "" : chars_.data(), chars_.size()); }
+
+ private:
+  Arena* arena_;
+  Vec<char> chars_;
+};
+
+// A copy of `text` that lives in the arena.
+Str copy(Arena& arena, Str text);
+
+}  // namespace all_tuples
+
+#endif  // ALL_TUPLES_SUPPORT_TEXT_HPP
