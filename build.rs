@@ -69,9 +69,13 @@ fn main() {
     };
     let msvc = compiler.is_like_msvc();
     // The core throws nothing and needs no type information: without them it
-    // references nothing of the C++ runtime.
-    let flags: &[&str] =
-        if msvc { &["/std:c++17"] } else { &["-std=c++17", "-fno-exceptions", "-fno-rtti"] };
+    // references nothing of the C++ runtime. cl: no exceptions in the standard
+    // headers either, and no warning (C4577) at each `noexcept` without them.
+    let flags: &[&str] = if msvc {
+        &["/std:c++17", "/EHs-c-", "/D_HAS_EXCEPTIONS=0", "/GR-", "/wd4577"]
+    } else {
+        &["-std=c++17", "-fno-exceptions", "-fno-rtti"]
+    };
 
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").unwrap_or_else(|| ".".into()));
     let jobs = match env::var("NUM_JOBS") {
