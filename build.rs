@@ -1,91 +1,110 @@
 //! Compiles the C++17 core into a static library linked into the proc macro.
 
 use std::env;
+use std::ffi::OsStr;
+use std::fs;
+use std::io::Write;
 use std::path::PathBuf;
 use std::process::{self, Child, Command, Stdio};
 
-/// Every C++ file of the core. They compile side by side: each is small and
-/// includes only the C library's headers, so the slowest file sets the time.
+/// Every C++ file of the core, under `src/`.
 const SOURCES: &[&str] = &[
-    "src/support/arena.cpp",
-    "src/support/text.cpp",
-    "src/host/tokens.cpp",
-    "src/host/encode.cpp",
-    "src/host/entry.cpp",
-    "src/reading/u128.cpp",
-    "src/reading/cursor.cpp",
-    "src/reading/grammar.cpp",
-    "src/reading/record.cpp",
-    "src/generation/ident_tuples.cpp",
-    "src/generation/attrs.cpp",
-    "src/drivers.cpp",
+    "support/arena.cpp",
+    "support/text.cpp",
+    "host/tokens.cpp",
+    "host/encode.cpp",
+    "host/entry.cpp",
+    "reading/u128.cpp",
+    "reading/cursor.cpp",
+    "reading/grammar.cpp",
+    "reading/record.cpp",
+    "generation/ident_tuples.cpp",
+    "generation/attrs.cpp",
+    "drivers.cpp",
 ];
 
 const HEADERS: &[&str] = &[
-    "src/support/str.hpp",
-    "src/support/arena.hpp",
-    "src/support/text.hpp",
-    "src/support/result.hpp",
-    "src/support/stop.hpp",
-    "src/host/abi.h",
-    "src/host/tokens.hpp",
-    "src/host/encode.hpp",
-    "src/reading/u128.hpp",
-    "src/reading/cursor.hpp",
-    "src/reading/grammar.hpp",
-    "src/reading/record.hpp",
-    "src/generation/ident_tuples.hpp",
-    "src/generation/attrs.hpp",
-    "src/drivers.hpp",
+    "support/str.hpp",
+    "support/arena.hpp",
+    "support/text.hpp",
+    "support/result.hpp",
+    "support/stop.hpp",
+    "host/abi.h",
+    "host/tokens.hpp",
+    "host/encode.hpp",
+    "reading/u128.hpp",
+    "reading/cursor.hpp",
+    "reading/grammar.hpp",
+    "reading/record.hpp",
+    "generation/ident_tuples.hpp",
+    "generation/attrs.hpp",
+    "drivers.hpp",
 ];
 
+/// The files compile as this many translation units at most, side by side
+/// when cargo gives the build the jobs: each compiler reads the headers once
+/// for several files, and a third unit saved no more time than it cost.
+const UNITS: usize = 2;
+
 fn main() {
-    for file in SOURCES.iter().chain(HEADERS) {
-        println!("cargo:rerun-if-changed={}", file);
+    for file in SOURCES {
+        println!("cargo:rerun-if-changed=src/{}", file);
+    }
+    for file in HEADERS {
+        println!("cargo:rerun-if-changed=src/{}", file);
     }
     println!("cargo:rerun-if-env-changed=CXX");
+    let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
+    // Asked now, read once the compilers run.
+    let version = Command::new(&rustc).arg("--version").stdout(Stdio::piped()).spawn();
 
     let mut build = cc::Build::new();
     build.cpp(true).include("src").warnings(true).extra_warnings(true);
-    // Proc macros run at opt-level 0 by default; the core is worth optimising.
-    // -O1 runs it as fast as -O2 (bench/core_bench.cpp) and compiles 0.2 s sooner.
-    build.opt_level(1).debug(false);
-    let compiler = match build.try_get_compiler() {
-        Ok(compiler) => compiler,
-        Err(error) => no_compiler(&error.to_string()),
-    };
-    if compiler.is_like_msvc() {
-        build.flag("/std:c++17");
-    } else {
-        // The core throws nothing and needs no type information: without them
-        // it references nothing of the C++ runtime.
-        build.flag("-std=c++17").flag("-fno-exceptions").flag("-fno-rtti");
-    }
+    // Proc macros run at opt-level 0 by default, and so does the core: a call
+    // takes microseconds, and optimising would cost every clean build more.
+    build.opt_level(0).debug(false);
     let compiler = match build.try_get_compiler() {
         Ok(compiler) => compiler,
         Err(error) => no_compiler(&error.to_string()),
     };
     let msvc = compiler.is_like_msvc();
+    // The core throws nothing and needs no type information: without them it
+    // references nothing of the C++ runtime. cl: no exceptions in the standard
+    // headers either, and no warning (C4577) at each `noexcept` without them.
+    let flags: &[&str] = if msvc {
+        &["/std:c++17", "/EHs-c-", "/D_HAS_EXCEPTIONS=0", "/GR-", "/wd4577"]
+    } else {
+        &["-std=c++17", "-fno-exceptions", "-fno-rtti"]
+    };
 
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").unwrap_or_else(|| ".".into()));
-    // As many compilers at once as cargo gives this build jobs.
-    let jobs = env::var("NUM_JOBS").ok().and_then(|jobs| jobs.parse().ok()).unwrap_or(4).max(1);
+    let jobs = match env::var("NUM_JOBS") {
+        Ok(jobs) => jobs.parse().unwrap_or(1),
+        Err(_) => 1,
+    };
+    let units = UNITS.min(jobs).max(1);
     // The core uses the C library alone, which Rust links anyway: the archive
     // names no C++ standard library.
     let mut archive = cc::Build::new();
     let mut running = Vec::new();
-    for source in SOURCES {
-        let object = out_dir.join(source.trim_start_matches("src/").replace('/', "_") + ".o");
+    for unit in 0..units {
+        let source = out_dir.join(format!("core{}.cpp", unit));
+        let object = out_dir.join(format!("core{}.o", unit));
+        let mut text = String::new();
+        for index in (unit..SOURCES.len()).step_by(units) {
+            text += &format!("#include \"{}\"\n", SOURCES[index]);
+        }
+        if let Err(error) = fs::write(&source, text) {
+            fail(&format!("writing {}: {}", source.display(), error));
+        }
         let mut command = compiler.to_command();
+        command.args(flags);
         if msvc {
             command.arg(format!("-Fo{}", object.display()));
         } else {
             command.arg("-o").arg(&object);
         }
-        command.arg("-c").arg(source).stdout(Stdio::piped()).stderr(Stdio::piped());
-        if running.len() == jobs {
-            finish(&mut running);
-        }
+        command.arg("-c").arg(&source).stdout(Stdio::piped()).stderr(Stdio::piped());
         match command.spawn() {
             Ok(child) => running.push((command, child)),
             Err(error) => {
@@ -94,28 +113,37 @@ fn main() {
         }
         archive.object(object);
     }
-    // While the compilers run.
-    probe_rustc();
-    finish(&mut running);
+    let version = match version.and_then(Child::wait_with_output) {
+        Ok(output) => String::from_utf8_lossy(&output.stdout).into_owned(),
+        Err(_) => String::new(),
+    };
+    probe_rustc(&rustc, &version);
+    for (command, child) in running {
+        finish(command, child);
+    }
     if let Err(error) = archive.try_compile("all_tuples_core") {
         fail(&error.to_string());
     }
 }
 
-/// Waits for the compilers; their diagnostics reach the user as cargo warnings, as cc shows them.
-fn finish(running: &mut Vec<(Command, Child)>) {
-    for (command, child) in running.drain(..) {
-        let output = child.wait_with_output();
-        let output =
-            output.unwrap_or_else(|error| fail(&format!("running {:?}: {}", command, error)));
-        for text in [&output.stderr, &output.stdout] {
-            for line in String::from_utf8_lossy(text).lines() {
-                println!("cargo:warning={}", line);
-            }
-        }
-        if !output.status.success() {
-            fail(&format!("{:?} exited with {}", command, output.status));
-        }
+/// Waits for a compiler; its diagnostics reach the user as cargo warnings, as cc shows them.
+fn finish(command: Command, child: Child) {
+    let output = match child.wait_with_output() {
+        Ok(output) => output,
+        Err(error) => fail(&format!("running {:?}: {}", command, error)),
+    };
+    warn(&output.stderr);
+    warn(&output.stdout);
+    if !output.status.success() {
+        fail(&format!("{:?} exited with {}", command, output.status));
+    }
+}
+
+fn warn(text: &[u8]) {
+    let text = String::from_utf8_lossy(text);
+    let text = text.trim_end();
+    if !text.is_empty() {
+        println!("cargo:warning={}", text.replace('\n', "\ncargo:warning="));
     }
 }
 
@@ -136,27 +164,27 @@ fn no_compiler(detail: &str) -> ! {
 
 /// Span locations (`Span::line`, `Span::column`) are stable from Rust 1.88 on.
 /// A 1.88 nightly may predate that, so there the API is tried for real.
-fn probe_rustc() {
-    let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
-    let version = Command::new(&rustc)
-        .arg("--version")
-        .output()
-        .ok()
-        .and_then(|output| String::from_utf8(output.stdout).ok())
-        .unwrap_or_default();
-    let minor = version
-        .split_whitespace()
-        .nth(1)
-        .and_then(|number| number.split('.').nth(1))
-        .and_then(|minor| minor.parse::<u32>().ok())
-        .unwrap_or(0);
+fn probe_rustc(rustc: &OsStr, version: &str) {
+    // "rustc 1.MINOR.PATCH ..."
+    let mut minor = 0;
+    if let Some(rest) = version.strip_prefix("rustc 1.") {
+        for digit in rest.bytes() {
+            if !digit.is_ascii_digit() {
+                break;
+            }
+            minor = minor * 10 + u32::from(digit - b'0');
+        }
+    }
     // Cargo before 1.80 warns about check-cfg lines instead of reading them.
+    // docs.rs sets `docsrs`; a documented crate may set `docsrs_dep` for its dependencies.
     if minor >= 80 {
-        println!("cargo:rustc-check-cfg=cfg(span_location)");
+        for cfg in ["span_location", "docsrs", "docsrs_dep"] {
+            println!("cargo:rustc-check-cfg=cfg({})", cfg);
+        }
     }
     let span_location = match minor {
         0..=87 => false,
-        88 => compiles(&rustc, "fn at(s: proc_macro::Span) -> usize { s.line() + s.column() }"),
+        88 => compiles(rustc, "fn at(s: proc_macro::Span) -> usize { s.line() + s.column() }"),
         _ => true,
     };
     if span_location {
@@ -165,9 +193,7 @@ fn probe_rustc() {
 }
 
 /// Whether `code` type-checks as a proc-macro crate with this compiler.
-fn compiles(rustc: &std::ffi::OsStr, code: &str) -> bool {
-    use std::io::Write;
-    use std::process::Stdio;
+fn compiles(rustc: &OsStr, code: &str) -> bool {
     let out_dir = match env::var_os("OUT_DIR") {
         Some(dir) => dir,
         None => return false,
@@ -187,7 +213,9 @@ fn compiles(rustc: &std::ffi::OsStr, code: &str) -> bool {
         Err(_) => return false,
     };
     let written = match child.stdin.take() {
-        Some(mut stdin) => write!(stdin, "extern crate proc_macro;\n{}\n", code).is_ok(),
+        Some(mut stdin) => {
+            stdin.write_all(format!("extern crate proc_macro;\n{}\n", code).as_bytes()).is_ok()
+        }
         None => false,
     };
     matches!(child.wait(), Ok(status) if status.success()) && written

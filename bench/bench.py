@@ -5,8 +5,9 @@
 the variants produce the same invocations, then measures the compiler on the
 using crate alone: instructions (cachegrind, one run per case), wall time and
 peak RSS (rounds that alternate the variants), and, with a nightly compiler,
-the parse and expansion passes. `build`: clean debug builds of the crate,
-alternated with an empty proc-macro crate. Standard library only.
+the parse and expansion passes. `build`: clean builds of a user crate of this
+crate, of a zero-dependency proc macro and of a syn + quote proc macro, at
+several job counts, alternated. Standard library only.
 """
 
 import argparse
@@ -262,57 +263,137 @@ def report(workloads, instructions, walls, rss, passes, args):
         sys.exit(1)
 
 
-EMPTY_MANIFEST = """[package]
-name = "empty-proc-macro"
-version = "0.1.0"
-edition = "2021"
+# Clean builds: a user crate with one macro call, for each proc macro compared.
+# name: (the macro crate: None for this crate, a path, or the manifest tail and
+# source of one to write; the call)
+BUILD_MACROS = {
+    "all-tuples": (None, "all_tuples::all_tuples!(sink, 1, 16, T);"),
+    # The hostile-input benchmark's floor serves here too.
+    "zero-dep": (BENCH / "noop-macro", "noop_macro::noop!(Unit);"),
+    "syn": (
+        ('syn = "1"\nquote = "1"\n', """use proc_macro::TokenStream;
 
-[lib]
-proc-macro = true
+#[proc_macro]
+pub fn unit_struct(input: TokenStream) -> TokenStream {
+    let name = syn::parse_macro_input!(input as syn::Ident);
+    quote::quote!(pub struct #name;).into()
+}
+"""),
+        "bench_macro::unit_struct!(Unit);",
+    ),
+}
+# Job counts: label and cargo arguments.
+BUILD_JOBS = (("-j1", ["-j1"]), ("-j2", ["-j2"]), ("default", []))
+# Ratio of all-tuples to each other macro that a clean build must not exceed, per job count.
+BUILD_TARGETS = {
+    "syn": {"-j1": 0.45, "-j2": 0.45, "default": 0.45},
+    "zero-dep": {"-j1": 5.5, "-j2": 5.5, "default": 5.0},
+}
+
+USER_SOURCE = """#![allow(unused)]
+macro_rules! sink {
+    ($($t:tt)*) => {};
+}
+@CALL@
 """
+
+
+def write_crate(root, name, manifest_tail, lib, proc_macro=False):
+    (root / "src").mkdir(parents=True, exist_ok=True)
+    kind = "\n[lib]\nproc-macro = true\n" if proc_macro else ""
+    (root / "Cargo.toml").write_text(
+        f'[package]\nname = "{name}"\nversion = "0.1.0"\nedition = "2021"\n{kind}\n'
+        f"[dependencies]\n{manifest_tail}\n[workspace]\n")
+    (root / "src" / "lib.rs").write_text(lib)
+
+
+def build_projects(work, variants):
+    """One user crate per macro, each depending on its macro crate by path;
+    `variants` (label: path) are other trees of this crate, compared in the same run."""
+    projects = {}
+    macros = dict(BUILD_MACROS)
+    for label in variants:
+        macros[f"all-tuples@{label}"] = macros["all-tuples"]
+    for name, (macro, call) in macros.items():
+        if macro is None:
+            crate = Path(variants[name.split("@", 1)[1]]).resolve() if "@" in name else BENCH.parent
+            dependency = f'all-tuples = {{ path = "{crate}" }}\n'
+        elif isinstance(macro, Path):
+            dependency = f'{macro.name} = {{ path = "{macro}" }}\n'
+        else:
+            tail, lib = macro
+            write_crate(work / f"{name}-macro", "bench-macro", tail, lib, proc_macro=True)
+            dependency = f'bench-macro = {{ path = "../{name}-macro" }}\n'
+        user = work / f"{name}-user"
+        write_crate(user, "bench-user", dependency, USER_SOURCE.replace("@CALL@", call))
+        projects[name] = user
+    return projects
+
+
+def clean_build(project, jobs, target):
+    """Wall seconds of `cargo build` from an empty target directory."""
+    shutil.rmtree(target, ignore_errors=True)
+    # Path dependencies build incrementally; a macro from a registry does not.
+    env = dict(os.environ, CARGO_TARGET_DIR=str(target), CARGO_INCREMENTAL="0")
+    begin = time.perf_counter()
+    result = subprocess.run(["cargo", "build", "--quiet", *jobs], cwd=project, env=env,
+                            capture_output=True, text=True)
+    elapsed = time.perf_counter() - begin
+    if result.returncode != 0 or result.stderr.strip():
+        sys.exit(f"bench: clean build of {project} failed or warned\n{result.stderr[-4000:]}")
+    return elapsed
 
 
 def build(args):
     work = Path(args.work)
-    empty = work / "empty-proc-macro"
-    (empty / "src").mkdir(parents=True, exist_ok=True)
-    (empty / "Cargo.toml").write_text(EMPTY_MANIFEST)
-    (empty / "src" / "lib.rs").write_text("")
-    crate = BENCH.parent
-    projects = {"all-tuples": crate, "empty proc macro": empty}
-    times = {name: [] for name in projects}
-    target = work / "build-target"
+    variants = dict(variant.split("=", 1) for variant in args.variant)
+    projects = build_projects(work, variants)
+    target = work / "target"
+    # Resolves each lock file and checks that every crate builds warning-free.
+    for project in projects.values():
+        clean_build(project, [], target)
+    names = list(projects)
+    times = {(name, label): [] for name in names for label, _ in BUILD_JOBS}
     for round_ in range(args.rounds):
-        order = list(projects)[round_ % 2:] + list(projects)[:round_ % 2]
-        for name in order:
-            shutil.rmtree(target, ignore_errors=True)
-            env = dict(os.environ, CARGO_TARGET_DIR=str(target))
-            cmd = ["cargo", "build", "--lib", "--quiet"]
-            begin = time.perf_counter()
-            result = subprocess.run(cmd, cwd=projects[name], env=env, capture_output=True, text=True)
-            elapsed = time.perf_counter() - begin
-            if result.returncode != 0:
-                sys.exit(f"bench: clean build of {name} failed\n{result.stderr[-4000:]}")
-            times[name].append(elapsed)
+        for label, jobs in BUILD_JOBS:
+            # Rotate the order each round so no crate always runs first.
+            order = names[round_ % len(names):] + names[:round_ % len(names)]
+            for name in order:
+                times[name, label].append(clean_build(projects[name], jobs, target))
         print(f"build round {round_ + 1}/{args.rounds} done", flush=True)
     shutil.rmtree(target, ignore_errors=True)
-    crate_s = statistics.median(times["all-tuples"])
-    empty_s = statistics.median(times["empty proc macro"])
+
+    med = {case: statistics.median(values) for case, values in times.items()}
+    ours = [name for name in names if name.startswith("all-tuples")]
     lines = [
-        "| clean debug build | median s | min s | ratio |",
-        "|---|---:|---:|---:|",
-        f"| all-tuples (cc included) | {crate_s:.2f} | {min(times['all-tuples']):.2f}"
-        f" | {crate_s / empty_s:.2f} |",
-        f"| empty proc macro | {empty_s:.2f} | {min(times['empty proc macro']):.2f} | 1.00 |",
+        "| jobs | " + " | ".join(f"{name} s" for name in names) + " | "
+        + " | ".join(f"{name} / {other}" for name in ours for other in BUILD_TARGETS) + " |",
+        "|---|" + "---:|" * (len(names) + len(ours) * len(BUILD_TARGETS)),
+    ]
+    failures = []
+    for label, _ in BUILD_JOBS:
+        cells = [label] + [f"{med[name, label]:.2f}" for name in names]
+        for name in ours:
+            for other, limits in BUILD_TARGETS.items():
+                ratio = med[name, label] / med[other, label]
+                if name != "all-tuples":
+                    cells.append(f"{ratio:.2f}")
+                    continue
+                cells.append(f"{ratio:.2f} (<= {limits[label]})")
+                if ratio > limits[label]:
+                    failures.append(f"{label}: all-tuples / {other} {ratio:.2f} > {limits[label]}")
+        lines.append("| " + " | ".join(cells) + " |")
+    lines += [
         "",
-        f"rounds: {args.rounds}, cores: {os.cpu_count()}; target: all-tuples <= 1.5 s"
-        f" ({'met' if crate_s <= 1.5 else 'MISSED'}).",
+        f"rounds: {args.rounds}, medians, cores: {os.cpu_count()}, "
+        f"{subprocess.run(['cargo', '--version'], capture_output=True, text=True).stdout.strip()}.",
+        "targets: " + ("all met" if not failures else "MISSED: " + "; ".join(failures)),
     ]
     text = "\n".join(lines)
     print(text)
     if args.results:
         Path(args.results).write_text(text + "\n")
-    if crate_s > 1.5:
+    if failures:
         sys.exit(1)
 
 
@@ -328,10 +409,12 @@ def main():
     exp.add_argument("--no-valgrind", action="store_true")
     exp.add_argument("--results", help="also write the table here")
     exp.add_argument("workloads", nargs="*", help="some of: " + ", ".join(WORKLOADS))
-    bld = sub.add_parser("build", help="clean debug builds of the crate")
+    bld = sub.add_parser("build", help="clean builds of user crates of three proc macros")
     bld.add_argument("--work", default=tempfile.mkdtemp(prefix="all-tuples-build-"))
-    bld.add_argument("--rounds", type=int, default=5)
+    bld.add_argument("--rounds", type=int, default=7)
     bld.add_argument("--results", help="also write the table here")
+    bld.add_argument("--variant", action="append", default=[], metavar="LABEL=PATH",
+                     help="another tree of this crate to build alongside, for comparing changes")
     args = parser.parse_args()
     expansion(args) if args.command == "expansion" else build(args)
 

@@ -4,7 +4,7 @@
 # (for `expansion`: --rounds N, --jobs N, workload names).
 # Results land in ${CARGO_TARGET_DIR:-target}/bench/.
 set -euo pipefail
-source "$(dirname "$0")/../scripts/cargo-env.sh"
+source "$(dirname "$0")/../scripts/setup.sh" build bench
 cd "$project_root"
 
 part="${1:-all}"
@@ -41,8 +41,9 @@ hostile() {
 
 core() {
   # The same optimisation level as build.rs gives the core.
-  local dir="$target/cmake-bench"
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
+  local dir="$target/cmake-bench" opt_level
+  opt_level=$(sed -n 's/.*\.opt_level(\([0-9]\)).*/\1/p' build.rs)
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O$opt_level" \
     -DALL_TUPLES_BENCH=ON >/dev/null
   cmake --build "$dir" --target core_bench --parallel 2 >/dev/null
   "$dir/core_bench" --benchmark_out="$results/core.json" --benchmark_out_format=json "$@" |

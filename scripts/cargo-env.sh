@@ -2,6 +2,7 @@
 # points cargo (and the cargo that trybuild runs inside the tests) at Debian's
 # packaged crates through a private CARGO_HOME. Nothing is changed for anyone
 # who can reach crates.io, and nothing in the repository redirects cargo.
+# Sourcing it again in the same shell asks the network no second time.
 
 project_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 debian_registry=/usr/share/cargo/registry
@@ -11,7 +12,15 @@ reaches_crates_io() {
   curl --silent --fail --max-time 5 --output /dev/null https://index.crates.io/config.json
 }
 
-if [ -z "${ALL_TUPLES_ONLINE:-}" ] && ! reaches_crates_io && [ -d "$debian_registry" ]; then
+if [ -z "${crates_offline:-}" ]; then
+  crates_offline=no
+  if [ -z "${ALL_TUPLES_ONLINE:-}" ] && ! reaches_crates_io; then
+    crates_offline=yes
+  fi
+fi
+
+if [ "$crates_offline" = yes ] && [ -d "$debian_registry" ] &&
+  [ "${CARGO_HOME:-}" != "$project_root/target/offline-cargo-home" ]; then
   offline_home="$project_root/target/offline-cargo-home"
   mkdir -p "$offline_home"
   cat > "$offline_home/config.toml" <<TOML

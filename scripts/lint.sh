@@ -26,16 +26,20 @@ for cxx in g++ clang++; do
   done
 done
 
-# The core as build.rs compiles it for the crate (its grouped units, its flags).
+# The core as build.rs compiles it for the crate: its flags, and its files as
+# one unit (one job) and as two (two jobs or more), so that no names clash.
 for cxx in g++ clang++; do
-  step "cargo build, CXX=$cxx CXXFLAGS=-Werror"
-  CXX="$cxx" CXXFLAGS=-Werror CARGO_TARGET_DIR="$build/cargo-$cxx" cargo build --quiet ||
-    failures+=("cargo build with $cxx -Werror")
+  for jobs in 1 2; do
+    step "cargo build -j$jobs, CXX=$cxx CXXFLAGS=-Werror"
+    CXX="$cxx" CXXFLAGS=-Werror CARGO_TARGET_DIR="$build/cargo-$cxx-j$jobs" cargo build --quiet -j"$jobs" ||
+      failures+=("cargo build -j$jobs with $cxx -Werror")
+  done
 done
 
 # The core links against the C library alone: compiled as build.rs compiles it,
 # its objects may leave unresolved only C library symbols (malloc, memcpy...),
 # nothing of the C++ runtime (operator new, __cxa_*, __gxx_personality, unwinder).
+opt_level=$(sed -n 's/.*\.opt_level(\([0-9]\)).*/\1/p' build.rs)
 for cxx in g++ clang++; do
   step "$cxx: the core references no C++ runtime symbol"
   objects="$build/objects-$cxx"
@@ -43,7 +47,7 @@ for cxx in g++ clang++; do
   mkdir -p "$objects"
   for file in "${core[@]}"; do
     object="$objects/$(echo "${file#src/}" | tr / _).o"
-    "$cxx" -std=c++17 -O1 -fno-exceptions -fno-rtti -fPIC -Isrc -c "$file" -o "$object" ||
+    "$cxx" -std=c++17 "-O$opt_level" -fno-exceptions -fno-rtti -fPIC -Isrc -c "$file" -o "$object" ||
       failures+=("$cxx -fno-exceptions -fno-rtti $file")
   done
   # What the objects need and none of them defines.

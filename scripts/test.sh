@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: the C++ core's unit tests (CMake, CTest) and the Rust tests.
 set -euo pipefail
-source "$(dirname "$0")/cargo-env.sh"
+source "$(dirname "$0")/setup.sh" build test
 cd "$project_root"
 
 build_dir="${CARGO_TARGET_DIR:-target}/cmake"

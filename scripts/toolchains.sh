@@ -70,7 +70,12 @@ run_leg() {
   stamp=$(mktemp)
   # A fresh build script run, so that the compiler check sees this leg's core.
   rm -rf "$target"/debug/build/all-tuples-*
-  CXX=$cxx CARGO_TARGET_DIR=$target "$@" build --lib
+  # What a crate depending on this one sees: no warning, from cargo or the build.
+  local log
+  log=$(CXX=$cxx CARGO_TARGET_DIR=$target "$@" build --lib 2>&1) || fail "[$name] build: $log"
+  if grep -q '^warning' <<<"$log"; then
+    fail "[$name] the build warned: $(grep -A4 '^warning' <<<"$log")"
+  fi
   check_cxx "$target" "$cxx_word"
   if [ "$name" = stable ] && [ "$ui" = yes ]; then
     CXX=$cxx CARGO_TARGET_DIR=$target "$@" test
