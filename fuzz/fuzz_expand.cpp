@@ -719,6 +719,9 @@ constexpr std::uint64_t MAX_EXPANSION_TOKENS = std::uint64_t{1} << 24;
 constexpr std::uint64_t MAX_IDENT_BYTES = std::uint64_t{1} << 27;
 // Trees the harness decodes per input; past it only the invocation heads are checked.
 constexpr std::uint64_t CHECK_BUDGET = std::uint64_t{1} << 16;
+// Admitted expansions past this many trees are not run: each would cost up to
+// 0.6 s under the sanitizers, and the core's tests cover those sizes.
+constexpr std::uint64_t MAX_FUZZED_TREES = std::uint64_t{1} << 14;
 const char* const CONDITION = "any(docsrs,docsrs_dep)";
 
 std::string name_of(const Tree& ident) { return ident.text; }
@@ -1001,6 +1004,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input = "macro " + std::to_string(kind) + ": " + describe(top);
   if (std::getenv("FUZZ_EXPAND_PRINT") != nullptr) std::fprintf(stderr, "%s\n", input.c_str());
 
+  // The reading of the well-formed tokens, also a cheap filter for hostile records.
+  const Expected expected = read_reference(top);
+  u128 low = 0;
+  u128 high = 0;
+  bool too_many_bytes = false;
+  if (expected.outcome == Outcome::Expansion) {
+    expansion_bounds(expected, kind, &low, &high);
+    too_many_bytes = ident_bytes(expected) > MAX_IDENT_BYTES;
+    // Large but admitted: left to the core's tests and the benchmarks, and kept out of the corpus.
+    if (!too_many_bytes && low > MAX_FUZZED_TREES && low <= MAX_EXPANSION_TOKENS) return -1;
+  }
+
   watching = true;
   largest_allocation = 0;
   const at_v3_output first = flat.expand();
@@ -1018,7 +1033,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   CHECK(stop.empty(), input + ": stop: " + stop);
   const Answer answer(first, flat.input, true);
-  const Expected expected = read_reference(top);
   // No answer that refuses the input allocates beyond what the input itself
   // needs, and the arena's first chunk with its header.
   const std::size_t bound = 8192 + 64 * flat.input.records.size() + flat.input.text.size();
@@ -1026,15 +1040,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_error(answer, expected, input);
     CHECK(largest <= bound, input + ": an allocation of " + std::to_string(largest));
   } else {
-    u128 low = 0;
-    u128 high = 0;
-    expansion_bounds(expected, kind, &low, &high);
     std::vector<OutTree> root;
     std::uint64_t budget = 8;
     const bool short_root = answer.trees(answer.root(), root, budget);
     const bool refused = short_root && root.size() == 4 && root[0].item->kind == AT_OUT_IDENT &&
                          answer.text(*root[0].item) == "compile_error";
-    const bool too_many_bytes = ident_bytes(expected) > MAX_IDENT_BYTES;
     if (low > MAX_EXPANSION_TOKENS || too_many_bytes) CHECK(refused, input + ": an expansion beyond the limit");
     if (refused) {
       // Refused only near the limit, at the `end` literal, without building for it.
