@@ -43,8 +43,8 @@ const HEADERS: &[&str] = &[
 
 /// The files compile as this many translation units at most, side by side
 /// when cargo gives the build the jobs: each compiler reads the headers once
-/// for several files, and a third unit saved no more time than it cost.
-const UNITS: usize = 2;
+/// for several files.
+const UNITS: usize = 4;
 
 fn main() {
     for file in SOURCES {
@@ -83,17 +83,26 @@ fn main() {
         Err(_) => 1,
     };
     let units = UNITS.min(jobs).max(1);
+    // Each file to the unit with the fewest bytes so far, largest first: the
+    // slowest unit sets the time, and a file's size is a fair guess of its cost.
+    let mut sized: Vec<(u64, &str)> = SOURCES
+        .iter()
+        .map(|file| (fs::metadata(format!("src/{}", file)).map_or(0, |meta| meta.len()), *file))
+        .collect();
+    sized.sort_unstable_by(|a, b| b.cmp(a));
+    let mut texts = vec![(0u64, String::new()); units];
+    for (size, file) in sized {
+        let lightest = texts.iter_mut().min_by_key(|(bytes, _)| *bytes).expect("one unit at least");
+        lightest.0 += size;
+        lightest.1 += &format!("#include \"{}\"\n", file);
+    }
     // The core uses the C library alone, which Rust links anyway: the archive
     // names no C++ standard library.
     let mut archive = cc::Build::new();
     let mut running = Vec::new();
-    for unit in 0..units {
+    for (unit, (_, text)) in texts.into_iter().enumerate() {
         let source = out_dir.join(format!("core{}.cpp", unit));
         let object = out_dir.join(format!("core{}.o", unit));
-        let mut text = String::new();
-        for index in (unit..SOURCES.len()).step_by(units) {
-            text += &format!("#include \"{}\"\n", SOURCES[index]);
-        }
         if let Err(error) = fs::write(&source, text) {
             fail(&format!("writing {}: {}", source.display(), error));
         }

@@ -27,9 +27,9 @@ for cxx in g++ clang++; do
 done
 
 # The core as build.rs compiles it for the crate: its flags, and its files as
-# one unit (one job) and as two (two jobs or more), so that no names clash.
+# one unit (one job) and as several (more jobs), so that no names clash.
 for cxx in g++ clang++; do
-  for jobs in 1 2; do
+  for jobs in 1 2 4; do
     step "cargo build -j$jobs, CXX=$cxx CXXFLAGS=-Werror"
     CXX="$cxx" CXXFLAGS=-Werror CARGO_TARGET_DIR="$build/cargo-$cxx-j$jobs" cargo build --quiet -j"$jobs" ||
       failures+=("cargo build -j$jobs with $cxx -Werror")

@@ -73,7 +73,7 @@ class StreamIds {
 
 class Encoder {
  public:
-  explicit Encoder(Arena& arena) : arena_(&arena), ids_(arena) {}
+  Encoder(Arena& work, Arena& answer) : work_(&work), answer_(&answer), ids_(work) {}
 
   Encoded run(const TokenStream& output) {
     const TokenStream* root = resolve(&output);
@@ -97,7 +97,7 @@ class Encoder {
   // stream gets its id after the streams it refers to.
   bool order_all(const TokenStream* root) {
     Vec<Frame> stack;
-    if (!stack.push(*arena_, Frame{root, 0})) return false;
+    if (!stack.push(*work_, Frame{root, 0})) return false;
     while (!stack.empty()) {
       const TokenStream* stream = stack.back().stream;
       if (ids_.find(stream) != StreamIds::NONE) {
@@ -112,10 +112,10 @@ class Encoder {
         if (child != nullptr && ids_.find(child) == StreamIds::NONE) pending = child;
       }
       if (pending != nullptr) {
-        if (!stack.push(*arena_, Frame{pending, 0})) return false;
+        if (!stack.push(*work_, Frame{pending, 0})) return false;
         continue;
       }
-      if (!order_.push(*arena_, stream) || !ids_.insert(stream, out_.stream_count++)) return false;
+      if (!order_.push(*work_, stream) || !ids_.insert(stream, out_.stream_count++)) return false;
       stack.pop_back();
     }
     return true;
@@ -136,7 +136,7 @@ class Encoder {
         if (tree.kind == TreeKind::Literal && tree.literal == LiteralKind::String) text += tree.text.size;
       }
     }
-    return out_.items.reserve(*arena_, items) && out_.text.reserve(*arena_, text);
+    return out_.items.reserve(*answer_, items) && out_.text.reserve(*answer_, text);
   }
 
   bool emit(const TokenStream& stream) {
@@ -148,11 +148,11 @@ class Encoder {
       } else if (!fill(item, piece.tree)) {
         return false;
       }
-      if (!out_.items.push(*arena_, item)) return false;
+      if (!out_.items.push(*answer_, item)) return false;
     }
     at_v3_output_item end{};
     end.kind = AT_OUT_END;
-    return out_.items.push(*arena_, end);
+    return out_.items.push(*answer_, end);
   }
 
   bool fill(at_v3_output_item& item, const TokenTree& tree) {
@@ -193,14 +193,14 @@ class Encoder {
   bool set_text(at_v3_output_item& item, Str text) {
     item.text_offset = out_.text.size();
     item.text_len = text.size;
-    return out_.text.append(*arena_, text.data, text.size);
+    return out_.text.append(*answer_, text.data, text.size);
   }
 
   // The host may move a stream into its last user instead of copying it.
   void mark_last_uses() {
     Vec<bool> seen;
-    if (!seen.reserve(*arena_, out_.stream_count)) return;
-    for (std::uint64_t i = 0; i < out_.stream_count; ++i) seen.push(*arena_, false);
+    if (!seen.reserve(*work_, out_.stream_count)) return;
+    for (std::uint64_t i = 0; i < out_.stream_count; ++i) seen.push(*work_, false);
     seen[out_.root] = true;
     for (std::size_t i = out_.items.size(); i-- > 0;) {
       at_v3_output_item& item = out_.items[i];
@@ -212,7 +212,8 @@ class Encoder {
     }
   }
 
-  Arena* arena_;
+  Arena* work_;    // the bookkeeping
+  Arena* answer_;  // the items and text
   StreamIds ids_;
   Vec<const TokenStream*> order_;
   Encoded out_;
@@ -220,6 +221,8 @@ class Encoder {
 
 }  // namespace
 
-Encoded encode(Arena& arena, const TokenStream& output) { return Encoder(arena).run(output); }
+Encoded encode(Arena& work, Arena& answer, const TokenStream& output) {
+  return Encoder(work, answer).run(output);
+}
 
 }  // namespace all_tuples

@@ -17,9 +17,11 @@ struct Encoded {
 };
 
 // Every stream reachable from `output` is defined once, after the streams it
-// refers to; a stream that is one splice and nothing else is its target.
-// Incomplete when the arena is exhausted.
-Encoded encode(Arena& arena, const TokenStream& output);
+// refers to; a stream that is one splice and nothing else is its target. The
+// answer's items and text come from `answer`, the bookkeeping from `work`, so
+// that the expansion's memory can go before the host rebuilds the answer.
+// Incomplete when either arena is exhausted.
+Encoded encode(Arena& work, Arena& answer, const TokenStream& output);
 
 }  // namespace all_tuples
 

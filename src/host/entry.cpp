@@ -36,19 +36,38 @@ at_v3_output stop_output(Str message, void* owner) {
   return out;
 }
 
-// The answer's memory is all in `arena`, which the host frees with it.
-at_v3_output answer(Arena& arena, const Macro& macro, const Input& input) {
-  if (!validate(arena, input)) {
-    if (arena.failed()) return stop_output(out_of_memory().message, &arena);
-    return stop_output("all-tuples: the host passed malformed tokens", &arena);
+Arena* new_arena() {
+  void* memory = std::malloc(sizeof(Arena));
+  return memory == nullptr ? nullptr : new (memory) Arena();
+}
+
+void delete_arena(Arena* arena) {
+  if (arena == nullptr) return;
+  arena->~Arena();
+  std::free(arena);
+}
+
+// A stop's message lives in `work`, which the host frees with it. A finished
+// answer moves to an arena of its own and `work` goes at once: the expansion
+// took more than the answer, and the host holds the answer while it rebuilds.
+at_v3_output answer(Arena& work, const Macro& macro, const Input& input) {
+  if (!validate(work, input)) {
+    if (work.failed()) return stop_output(out_of_memory().message, &work);
+    return stop_output("all-tuples: the host passed malformed tokens", &work);
   }
-  const Result<TokenStream, Stop> result = macro.driver(arena, input);
+  const Result<TokenStream, Stop> result = macro.driver(work, input);
   // Whatever the logic made of a refused allocation, the call ran out of memory.
-  if (arena.failed()) return stop_output(out_of_memory().message, &arena);
-  if (input.host_failed) return stop_output("all-tuples: the host could not describe a token", &arena);
-  if (!result.ok()) return stop_output(result.error().message, &arena);
-  const Encoded encoded = encode(arena, result.value());
-  if (arena.failed()) return stop_output(out_of_memory().message, &arena);
+  if (work.failed()) return stop_output(out_of_memory().message, &work);
+  if (input.host_failed) return stop_output("all-tuples: the host could not describe a token", &work);
+  if (!result.ok()) return stop_output(result.error().message, &work);
+  Arena* kept = new_arena();
+  if (kept == nullptr) return stop_output(out_of_memory().message, &work);
+  const Encoded encoded = encode(work, *kept, result.value());
+  if (work.failed() || kept->failed()) {
+    delete_arena(kept);
+    return stop_output(out_of_memory().message, &work);
+  }
+  delete_arena(&work);
 
   at_v3_output out{};
   out.items = encoded.items.data();
@@ -57,7 +76,7 @@ at_v3_output answer(Arena& arena, const Macro& macro, const Input& input) {
   out.text_len = encoded.text.size();
   out.root = encoded.root;
   out.stop = "";
-  out.owner = &arena;
+  out.owner = kept;
   return out;
 }
 
@@ -73,17 +92,11 @@ extern "C" at_v3_output at_v3_expand(uint32_t macro_kind, const at_v3_input_reco
   if (host == nullptr || host->start == nullptr || host->debug == nullptr) {
     return stop_output("all-tuples: the host passed no callbacks", nullptr);
   }
-  void* memory = std::malloc(sizeof(Arena));
-  if (memory == nullptr) return stop_output(out_of_memory().message, nullptr);
-  Arena* arena = new (memory) Arena();
+  Arena* arena = new_arena();
+  if (arena == nullptr) return stop_output(out_of_memory().message, nullptr);
   const Input input{tokens, static_cast<std::size_t>(token_count),
                     Str(text == nullptr ? "" : text, static_cast<std::size_t>(text_len)), host};
   return answer(*arena, *macro, input);
 }
 
-extern "C" void at_v3_free(void* owner) noexcept {
-  if (owner == nullptr) return;
-  Arena* arena = static_cast<Arena*>(owner);
-  arena->~Arena();
-  std::free(arena);
-}
+extern "C" void at_v3_free(void* owner) noexcept { delete_arena(static_cast<Arena*>(owner)); }

@@ -278,7 +278,7 @@ TEST(Expand, HoldsEachTreeOnceAndSizesTheAnswerExactly) {
       const std::size_t expanded = arena.allocated() - before;
       EXPECT_LE(expanded, tokens * sizeof(Piece) * 3 / 4);
 
-      const Encoded encoded = encode(arena, out.value());
+      const Encoded encoded = encode(arena, arena, out.value());
       ASSERT_FALSE(arena.failed());
       const std::size_t answer =
           encoded.items.size() * sizeof(at_v3_output_item) + encoded.text.size();

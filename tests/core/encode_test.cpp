@@ -158,7 +158,7 @@ TEST(Encode, DefinesEachStreamBeforeItsUsersAndMarksItsLastUse) {
   for (const auto& [name, output, input, streams] : outputs.streams()) {
     SCOPED_TRACE(name);
     Arena arena;
-    const Encoded encoded = encode(arena, output);
+    const Encoded encoded = encode(arena, arena, output);
     ASSERT_FALSE(arena.failed());
     const Decoded decoded = decode(arena, encoded, input);
     ASSERT_EQ(decoded.error, "");
@@ -193,7 +193,7 @@ TEST(Encode, AStreamOfOneSpliceIsItsTarget) {
   output.push(arena, make_group(Delimiter::Parenthesis, shared));
   output.push(arena, make_group(Delimiter::Parenthesis, alias));
 
-  const Encoded encoded = encode(arena, output);
+  const Encoded encoded = encode(arena, arena, output);
   ASSERT_EQ(encoded.stream_count, 2u);  // `a` and the root
   std::vector<std::uint64_t> groups;
   for (const at_v3_output_item& item : encoded.items) {
@@ -204,7 +204,7 @@ TEST(Encode, AStreamOfOneSpliceIsItsTarget) {
 
   TokenStream root_alias;
   root_alias.splice(arena, alias);
-  EXPECT_EQ(encode(arena, root_alias).stream_count, 1u);
+  EXPECT_EQ(encode(arena, arena, root_alias).stream_count, 1u);
   EXPECT_FALSE(arena.failed());
 }
 
@@ -214,7 +214,7 @@ TEST(Encode, WritesRawIdentsLiteralsAndSpans) {
   output.push(arena, make_ident("r#fn", Span{2}));
   output.push(arena, usize_suffixed(3));
   output.push(arena, string_literal("text"));
-  const Encoded encoded = encode(arena, output);
+  const Encoded encoded = encode(arena, arena, output);
   ASSERT_EQ(encoded.items.size(), 4u);
   auto text_of = [&encoded](const at_v3_output_item& item) {
     return std::string(encoded.text.data() + item.text_offset, item.text_len);
@@ -280,11 +280,27 @@ TEST(Encode, SharesNoArgumentListBelowStart) {
     const Source input(source);
     Result<TokenStream, Stop> output = MACROS[AT_ALL_TUPLES].driver(arena, input.input());
     ASSERT_TRUE(output.ok());
-    const Encoded encoded = encode(arena, output.value());
+    const Encoded encoded = encode(arena, arena, output.value());
     ASSERT_EQ(decode(arena, encoded, &input.input()).error, "");
     // The root, the two argument lists, and the tuple groups of two prefixes.
     EXPECT_LE(encoded.stream_count, 3u + 3001u);
     EXPECT_LE(encoded.items.size(), 8u * 3001u + 64u);
+  }
+}
+
+// What the host holds while it rebuilds is the answer alone: the expansion's
+// pieces, several times the answer, are gone by then.
+TEST(Encode, TheCallKeepsOnlyTheAnswer) {
+  for (const char* text : {"m, 3000, 3000, P, p", "m, 0, 300, T", "m, 1, 2,"}) {
+    SCOPED_TRACE(text);
+    const flat::FlatInput input = flat::lex(text);
+    for (const std::uint32_t kind : {AT_ALL_TUPLES, AT_ALL_TUPLES_ENUMERATED, AT_ALL_TUPLES_WITH_SIZE}) {
+      const at_v3_output out = input.expand(kind);
+      ASSERT_EQ(flat::stop_of(out), "");
+      const std::size_t answer = out.item_count * sizeof(at_v3_output_item) + out.text_len;
+      EXPECT_LE(static_cast<const Arena*>(out.owner)->allocated(), answer + 1024);
+      at_v3_free(out.owner);
+    }
   }
 }
 
