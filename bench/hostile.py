@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Hostile inputs through the real compiler: one `all_tuples!` call against
-`noop!` (bench/noop-macro, which drops its input) and `walk!` (which takes
+`noop!` (bench/noop-macro, which drops its input) and `walk!` (bench/walk-macro, which takes
 every top-level token and drops them) on the same tokens. Wall time of
 `rustc --emit=metadata` on the using crate, median of rounds in rotating
 order. Target: the crate within 2x the no-op macro. Standard library only.
@@ -49,6 +49,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--macro-crate", required=True)
     parser.add_argument("--noop-crate", required=True)
+    parser.add_argument("--walk-crate", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--results", required=True)
     parser.add_argument("--rounds", type=int, default=5)
@@ -58,9 +59,9 @@ def main():
     rustc = real_rustc()
     work = Path(args.work)
     work.mkdir(parents=True, exist_ok=True)
-    externs = {"all_tuples": args.macro_crate, "noop": args.noop_crate}
+    externs = {"all_tuples": args.macro_crate, "noop": args.noop_crate, "walk": args.walk_crate}
     variants = (("crate", "::all_tuples::all_tuples!"), ("noop", "::noop::noop!"),
-                ("walk", "::noop::walk!"))
+                ("walk", "::walk::walk!"))
     rows = ["| workload | crate s | no-op s | walk s | crate / no-op | walk / no-op |",
             "|---|---:|---:|---:|---:|---:|"]
     missed = []
