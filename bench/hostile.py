@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Hostile inputs through the real compiler: one `all_tuples!` call against
-`noop!` (bench/noop-macro, which drops its input) on the same tokens. Wall time
-of `rustc --emit=metadata` on the using crate, median of rounds that alternate
-the two. Target: the crate within 2x the no-op macro. Standard library only.
+`noop!` (bench/noop-macro, which drops its input) and `walk!` (bench/walk-macro, which takes
+every top-level token and drops them) on the same tokens. Wall time of
+`rustc --emit=metadata` on the using crate, median of rounds in rotating
+order. Target: the crate within 2x the no-op macro. Standard library only.
 """
 
 import argparse
@@ -48,6 +49,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--macro-crate", required=True)
     parser.add_argument("--noop-crate", required=True)
+    parser.add_argument("--walk-crate", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--results", required=True)
     parser.add_argument("--rounds", type=int, default=5)
@@ -57,25 +59,31 @@ def main():
     rustc = real_rustc()
     work = Path(args.work)
     work.mkdir(parents=True, exist_ok=True)
-    externs = {"all_tuples": args.macro_crate, "noop": args.noop_crate}
-    rows = ["| workload | crate s | no-op s | ratio |", "|---|---:|---:|---:|"]
+    externs = {"all_tuples": args.macro_crate, "noop": args.noop_crate, "walk": args.walk_crate}
+    variants = (("crate", "::all_tuples::all_tuples!"), ("noop", "::noop::noop!"),
+                ("walk", "::walk::walk!"))
+    rows = ["| workload | crate s | no-op s | walk s | crate / no-op | walk / no-op |",
+            "|---|---:|---:|---:|---:|---:|"]
     missed = []
     for name in args.workloads:
         arguments = WORKLOADS[name]()
         sources = {}
-        for variant, call in (("crate", "::all_tuples::all_tuples!"), ("noop", "::noop::noop!")):
+        for variant, call in variants:
             path = work / f"{name}-{variant}.rs"
             path.write_text(f"{PREAMBLE}{call}({arguments});\n")
             sources[variant] = path
-        times = {"crate": [], "noop": []}
+        times = {variant: [] for variant, _ in variants}
+        names = list(times)
         for round_index in range(args.rounds):
-            order = ("crate", "noop") if round_index % 2 == 0 else ("noop", "crate")
-            for variant in order:
+            # Rotate the order each round so no variant always runs first.
+            shift = round_index % len(names)
+            for variant in names[shift:] + names[:shift]:
                 times[variant].append(compile_once(rustc, sources[variant], externs, work))
         crate = statistics.median(times["crate"])
         noop = statistics.median(times["noop"])
+        walk = statistics.median(times["walk"])
         ratio = crate / noop
-        rows.append(f"| {name} | {crate:.3f} | {noop:.3f} | {ratio:.2f} |")
+        rows.append(f"| {name} | {crate:.3f} | {noop:.3f} | {walk:.3f} | {ratio:.2f} | {walk / noop:.2f} |")
         print(rows[-1], flush=True)
         if ratio > TARGET:
             missed.append(name)

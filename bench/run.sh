@@ -34,8 +34,10 @@ build() {
 hostile() {
   cargo build --lib --quiet
   cargo build --quiet --manifest-path bench/noop-macro/Cargo.toml --target-dir "$target/noop-macro"
+  cargo build --quiet --manifest-path bench/walk-macro/Cargo.toml --target-dir "$target/walk-macro"
   python3 bench/hostile.py --macro-crate "$target/debug/liball_tuples.so" \
     --noop-crate "$target/noop-macro/debug/libnoop_macro.so" \
+    --walk-crate "$target/walk-macro/debug/libwalk_macro.so" \
     --work "$results/hostile" --results "$results/hostile.md" "$@"
 }
 

@@ -207,7 +207,8 @@ TEST(CountIdentBytes, CountsEachPrefixOncePerIndexWithItsDigits) {
   struct Case {
     std::string source;
     std::uint64_t bytes;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"m, 0, 0, T", 0},
       {"m, 0, 1000,", 0},
       {"m, 0, 10, T", 10 + 10},
@@ -217,11 +218,12 @@ TEST(CountIdentBytes, CountsEachPrefixOncePerIndexWithItsDigits) {
       {"m, 0, 101, r#fn", 4 * 101 + 10 + 90 * 2 + 3},
       // One arity far from zero forms every index below it.
       {"m, 100, 100, T", 100 + 10 + 90 * 2},
-      {"m, 0, 18446744073709551615, T", UINT64_MAX},
       // The last `end` below the limit, and the first above it.
       {"m, 133527, 133527, " + long_prefix, 134217052},
       {"m, 133528, 133528, " + long_prefix, 134218058},
   };
+  // Only a 64-bit word holds an `end` whose count overflows 64 bits.
+  if (SIZE_MAX == UINT64_MAX) cases.push_back({"m, 0, " + fixture::word_max() + ", T", UINT64_MAX});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source.substr(0, 40));
     Arena arena;
