@@ -47,14 +47,13 @@ pub fn expand(kind: u32, input: TokenStream) -> TokenStream {
     }
 }
 
-/// The input as flat records and their texts; every record keeps its token
-/// and its span, whose handle is the record's index.
+/// The input as flat records and their texts; every record keeps its token,
+/// whose span has the record's index as its handle.
 #[derive(Default)]
 struct Flat {
     tokens: Vec<abi::InputRecord>,
     text: String,
     trees: Vec<TokenTree>,
-    spans: Vec<Span>,
 }
 
 impl Flat {
@@ -87,12 +86,10 @@ impl Flat {
     }
 
     fn push(&mut self, tree: &TokenTree) -> usize {
-        let span = tree.span();
         let mut record = abi::InputRecord {
-            span: u32::try_from(self.spans.len()).unwrap_or(abi::CALL_SITE),
+            span: u32::try_from(self.tokens.len()).unwrap_or(abi::CALL_SITE),
             ..abi::InputRecord::default()
         };
-        self.spans.push(span);
         let start = self.text.len();
         // Written in place: a string per token costs the compiler's time on long inputs.
         match tree {
@@ -353,7 +350,7 @@ impl Compiler<'_> {
     fn span(&self, handle: u32) -> Option<Span> {
         match handle {
             abi::CALL_SITE => Some(Span::call_site()),
-            handle => self.0.spans.get(handle as usize).copied(),
+            handle => self.0.trees.get(handle as usize).map(TokenTree::span),
         }
     }
 }

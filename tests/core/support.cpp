@@ -1,19 +1,8 @@
 #include "support.hpp"
 
-
 namespace all_tuples::fixture {
 
 namespace {
-
-// Rust's debug form of a string: quotes and backslashes escaped.
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + '"';
-}
 
 // The trees of `stream`, splices expanded, appended to `out`.
 void collect_trees(const TokenStream& stream, std::vector<TokenTree>& out) {
@@ -147,7 +136,7 @@ std::size_t count_trees(const TokenStream& stream) {
   const std::vector<TokenTree> top = trees(stream);
   auto fail = [&]() {
     return ::testing::AssertionFailure() << "not the error stream at " << span.handle << " for "
-                                         << quoted(message) << ": " << render_spans(stream);
+                                         << flat::quoted(message) << ": " << render_spans(stream);
   };
   if (top.size() != 4) {
     return ::testing::AssertionFailure() << "not the error stream: " << top.size() << " trees";

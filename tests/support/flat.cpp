@@ -39,16 +39,6 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_punct(char c) { return c != 0 && PUNCTUATION.find(c) != std::string_view::npos; }
 
-// Rust's debug form of a string: quotes and backslashes escaped.
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + '"';
-}
-
 class Lexer {
  public:
   Lexer(std::string_view source, FlatInput& out) : source_(source), out_(out) {}
@@ -154,6 +144,15 @@ class Lexer {
 };
 
 }  // namespace
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + '"';
+}
 
 std::size_t FlatInput::leaf(std::uint8_t kind, std::string_view token_text, Position start,
                             std::string debug, std::uint8_t spacing) {

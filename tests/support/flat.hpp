@@ -59,6 +59,9 @@ FlatInput lex(std::string_view source, std::string* error = nullptr);
 // The stop message of an answer, empty for an expansion.
 std::string stop_of(const at_v3_output& out);
 
+// Rust's debug form of a string: quotes and backslashes escaped.
+std::string quoted(std::string_view text);
+
 // The text of an output item.
 std::string text_of(const at_v3_output& out, const at_v3_output_item& item);
 
