@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Hostile inputs through the real compiler: one `all_tuples!` call against
 `noop!` (bench/noop-macro, which drops its input) and `walk!` (bench/walk-macro, which takes
-every top-level token and drops them) on the same tokens. Wall time of
-`rustc --emit=metadata` on the using crate, median of rounds in rotating
-order. Target: the crate within 2x the no-op macro. Standard library only.
+every top-level token and drops them) on the same tokens, and against `noop!`
+followed by the call's expansion written out by hand (what the compiler pays
+for the output). Wall time of `rustc --emit=metadata` on the using crate,
+median of rounds in rotating order. Target: the crate within 2x the no-op
+macro. Standard library only.
 """
 
 import argparse
@@ -15,12 +17,25 @@ from pathlib import Path
 
 TARGET = 2.0
 
-# name: the arguments of the call, all on one line.
+PREFIXES = [f"P{i}" for i in range(10_000)]
+
+
+def expansion(start, end, prefixes):
+    """The calls that `m, START, END, prefixes` expands to, for two or more prefixes."""
+    calls = []
+    for arity in range(start, end + 1):
+        elements = ("(" + ", ".join(f"{prefix}{i}" for prefix in prefixes) + ")"
+                    for i in range(arity))
+        calls.append(f"m!({', '.join(elements)});")
+    return " ".join(calls)
+
+
+# name: the arguments of the call, all on one line, and its expansion.
 WORKLOADS = {
-    "tail-1m": lambda: "m, 0, 0, T; " + "x, " * 500_000,
-    "tail-40k": lambda: "m, 0, 0, T; " + "x, " * 20_000,
-    "prefixes-10k": lambda: "m, 1, 2, " + ", ".join(f"P{i}" for i in range(10_000)),
-    "nested-10k": lambda: "m, 0, 0, T; " + "(" * 10_000 + "x" + ")" * 10_000,
+    "tail-1m": lambda: ("m, 0, 0, T; " + "x, " * 500_000, "m!();"),
+    "tail-40k": lambda: ("m, 0, 0, T; " + "x, " * 20_000, "m!();"),
+    "prefixes-10k": lambda: ("m, 1, 2, " + ", ".join(PREFIXES), expansion(1, 2, PREFIXES)),
+    "nested-10k": lambda: ("m, 0, 0, T; " + "(" * 10_000 + "x" + ")" * 10_000, "m!();"),
 }
 
 PREAMBLE = "macro_rules! m { ($($t:tt)*) => {}; }\n"
@@ -61,16 +76,18 @@ def main():
     work.mkdir(parents=True, exist_ok=True)
     externs = {"all_tuples": args.macro_crate, "noop": args.noop_crate, "walk": args.walk_crate}
     variants = (("crate", "::all_tuples::all_tuples!"), ("noop", "::noop::noop!"),
-                ("walk", "::walk::walk!"))
-    rows = ["| workload | crate s | no-op s | walk s | crate / no-op | walk / no-op |",
-            "|---|---:|---:|---:|---:|---:|"]
+                ("walk", "::walk::walk!"), ("hand", "::noop::noop!"))
+    rows = ["| workload | crate s | no-op s | walk s | by hand s | crate / no-op | walk / no-op"
+            " | crate / by hand |",
+            "|---|---:|---:|---:|---:|---:|---:|---:|"]
     missed = []
     for name in args.workloads:
-        arguments = WORKLOADS[name]()
+        arguments, expanded = WORKLOADS[name]()
         sources = {}
         for variant, call in variants:
             path = work / f"{name}-{variant}.rs"
-            path.write_text(f"{PREAMBLE}{call}({arguments});\n")
+            written = expanded + "\n" if variant == "hand" else ""
+            path.write_text(f"{PREAMBLE}{call}({arguments});\n{written}")
             sources[variant] = path
         times = {variant: [] for variant, _ in variants}
         names = list(times)
@@ -82,8 +99,10 @@ def main():
         crate = statistics.median(times["crate"])
         noop = statistics.median(times["noop"])
         walk = statistics.median(times["walk"])
+        hand = statistics.median(times["hand"])
         ratio = crate / noop
-        rows.append(f"| {name} | {crate:.3f} | {noop:.3f} | {walk:.3f} | {ratio:.2f} | {walk / noop:.2f} |")
+        rows.append(f"| {name} | {crate:.3f} | {noop:.3f} | {walk:.3f} | {hand:.3f} | {ratio:.2f}"
+                    f" | {walk / noop:.2f} | {crate / hand:.2f} |")
         print(rows[-1], flush=True)
         if ratio > TARGET:
             missed.append(name)

@@ -62,6 +62,8 @@ fn all_tuples_invocations() {
             &["P0, P1, P2, P3, P4, P5, P6, P7, P8, P9, P10, P11"]),
         ("raw and keyword prefixes", || { all_tuples!(record, 2, 2, r#type, fn); },
             &["(r#type0, fn0), (r#type1, fn1)"]),
+        ("non-ASCII prefixes, short and long", || { all_tuples!(record, 2, 2, é, Straße); },
+            &["(é0, Straße0), (é1, Straße1)"]),
         ("keyword as the macro name", || { all_tuples!(r#loop, 1, 2, T); },
             &["r#loop T0", "r#loop T0, T1"]),
         ("trailing comma", || { all_tuples!(record, 1, 1, P, p,); }, &["(P0, p0)"]),

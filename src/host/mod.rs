@@ -31,8 +31,8 @@ pub fn expand(kind: u32, input: TokenStream) -> TokenStream {
             kind,
             flat.tokens.as_ptr(),
             flat.tokens.len() as u64,
-            flat.text.as_ptr() as *const c_char,
-            flat.text.len() as u64,
+            flat.text.0.as_ptr() as *const c_char,
+            flat.text.0.len() as u64,
             &host,
         )
     };
@@ -52,8 +52,37 @@ pub fn expand(kind: u32, input: TokenStream) -> TokenStream {
 #[derive(Default)]
 struct Flat {
     tokens: Vec<abi::InputRecord>,
-    text: String,
+    text: Text,
     trees: Vec<TokenTree>,
+}
+
+/// The input's texts, one after another.
+#[derive(Default)]
+struct Text(Vec<u8>);
+
+impl Text {
+    fn push(&mut self, ch: char) {
+        if ch.is_ascii() {
+            self.0.push(ch as u8);
+        } else {
+            let _ = self.write_char(ch);
+        }
+    }
+}
+
+impl Write for Text {
+    fn write_str(&mut self, text: &str) -> std::fmt::Result {
+        // Proc macros build at opt-level 0, where a copy runs a few hundred
+        // instructions of checks: most identifiers are shorter than that.
+        if text.len() <= 4 {
+            for &byte in text.as_bytes() {
+                self.0.push(byte);
+            }
+        } else {
+            self.0.extend_from_slice(text.as_bytes());
+        }
+        Ok(())
+    }
 }
 
 impl Flat {
@@ -64,6 +93,7 @@ impl Flat {
         // The rest of each enclosing stream, with the record of its open group.
         let mut open: Vec<(token_stream::IntoIter, usize)> = Vec::new();
         let mut current = input.into_iter();
+        flat.reserve(&current);
         loop {
             let tree = match current.next() {
                 Some(tree) => tree,
@@ -78,50 +108,74 @@ impl Flat {
             };
             let index = flat.push(&tree);
             if let TokenTree::Group(group) = &tree {
-                open.push((std::mem::replace(&mut current, group.stream().into_iter()), index));
+                let inner = group.stream().into_iter();
+                flat.reserve(&inner);
+                open.push((std::mem::replace(&mut current, inner), index));
             }
             flat.trees.push(tree);
         }
         flat
     }
 
+    /// Room for the trees that `stream` still holds, and a byte of text for
+    /// each: the compiler hands them over all at once, so the count is known.
+    fn reserve(&mut self, stream: &token_stream::IntoIter) {
+        let more = stream.size_hint().0;
+        self.tokens.reserve(more);
+        self.trees.reserve(more);
+        self.text.0.reserve(more);
+    }
+
+    /// The next record's span handle: its index while one fits.
+    fn next_handle(&self) -> u32 {
+        let index = self.tokens.len();
+        if index < abi::CALL_SITE as usize {
+            index as u32
+        } else {
+            abi::CALL_SITE
+        }
+    }
+
     fn push(&mut self, tree: &TokenTree) -> usize {
-        let mut record = abi::InputRecord {
-            span: u32::try_from(self.tokens.len()).unwrap_or(abi::CALL_SITE),
-            ..abi::InputRecord::default()
-        };
-        let start = self.text.len();
+        let start = self.text.0.len();
+        let (mut spacing, mut delimiter) = (0, 0);
         // Written in place: a string per token costs the compiler's time on long inputs.
-        match tree {
+        let kind = match tree {
             TokenTree::Ident(ident) => {
-                record.kind = abi::IDENT;
                 let _ = write!(self.text, "{}", ident);
+                abi::IDENT
             }
             TokenTree::Punct(punct) => {
-                record.kind = abi::PUNCT;
-                record.spacing = match punct.spacing() {
+                self.text.push(punct.as_char());
+                spacing = match punct.spacing() {
                     Spacing::Alone => abi::ALONE,
                     Spacing::Joint => abi::JOINT,
                 };
-                self.text.push(punct.as_char());
+                abi::PUNCT
             }
             TokenTree::Literal(literal) => {
-                record.kind = abi::LITERAL;
                 let _ = write!(self.text, "{}", literal);
+                abi::LITERAL
             }
             TokenTree::Group(group) => {
-                record.kind = abi::GROUP;
-                record.delimiter = match group.delimiter() {
+                delimiter = match group.delimiter() {
                     Delimiter::Parenthesis => abi::PARENTHESIS,
                     Delimiter::Brace => abi::BRACE,
                     Delimiter::Bracket => abi::BRACKET,
                     Delimiter::None => abi::NO_DELIMITER,
                 };
+                abi::GROUP
             }
-        }
-        record.text_offset = start as u64;
-        record.text_len = (self.text.len() - start) as u64;
-        self.tokens.push(record);
+        };
+        self.tokens.push(abi::InputRecord {
+            text_offset: start as u64,
+            text_len: (self.text.0.len() - start) as u64,
+            tree_len: 0,
+            span: self.next_handle(),
+            kind,
+            spacing,
+            delimiter,
+        });
         self.tokens.len() - 1
     }
 }
