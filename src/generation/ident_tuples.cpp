@@ -141,6 +141,7 @@ Result<TokenStream, Stop> choose_argument_list(Arena& arena, const IdentTupleLis
   }
   if (n < list.first_shared) return list.head(n);
   TokenStream out;
+  out.pieces.reserve(arena, 1);
   out.splice(arena, list.argument_lists[n - list.first_shared]);
   return out;
 }
