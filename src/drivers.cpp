@@ -62,10 +62,11 @@ std::uint64_t count_index_digits(std::uint64_t end) {
 // frames are reserved: the argument list is shared, so the frame and the
 // content are most of what one arity costs.
 Result<bool, Stop> invocation(Arena& arena, const Macro& macro, const AllTuples& record,
-                              const IdentTupleList& list, Arity n, TokenStream& output) {
+                              const IdentTupleList& list, const CallAttrs& call_attrs, Arity n,
+                              TokenStream& output) {
   const Result<TokenStream, Stop> args = macro.choose(arena, record, list, n);
   if (!args.ok()) return args.error();
-  const TokenStream attributes = attrs(arena, record, n);
+  const TokenStream attributes = attrs(call_attrs, n);
   TokenStream content;
   if (!macro.passes_arity && attributes.pieces.empty()) {
     content = args.value();
@@ -175,8 +176,10 @@ Result<TokenStream, Stop> expand(Arena& arena, const Macro& macro, const Input& 
   if (!output.pieces.reserve(arena, FRAME_TREES * (record.end - record.start + 2))) {
     return out_of_memory();
   }
+  const CallAttrs call_attrs = build_attrs(arena, record);
   for (const Arity n : make_invocation_range(record)) {
-    const Result<bool, Stop> one = invocation(arena, macro, record, list.value(), n, output);
+    const Result<bool, Stop> one =
+        invocation(arena, macro, record, list.value(), call_attrs, n, output);
     if (!one.ok()) return one.error();
   }
   if (arena.failed()) return out_of_memory();
