@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks (see bench/README.md): `expansion`, `build`, `core`,
-# `hostile`, or all four when no part is named. Arguments after the part go to bench.py
+# `hostile`, `memory`, or all but `memory` when no part is named. Arguments after the part go to bench.py
 # (for `expansion`: --rounds N, --jobs N, workload names).
 # Results land in ${CARGO_TARGET_DIR:-target}/bench/.
 set -euo pipefail
@@ -41,19 +41,33 @@ hostile() {
     --work "$results/hostile" --results "$results/hostile.md" "$@"
 }
 
-core() {
-  # The same optimisation level as build.rs gives the core.
+# Builds one of the core's bench tools at the optimisation level build.rs gives the core.
+bench_tool() {
   local dir="$target/cmake-bench" opt_level
   opt_level=$(sed -n 's/.*\.opt_level(\([0-9]\)).*/\1/p' build.rs)
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O$opt_level" \
     -DALL_TUPLES_BENCH=ON >/dev/null
-  cmake --build "$dir" --target core_bench --parallel 2 >/dev/null
-  "$dir/core_bench" --benchmark_out="$results/core.json" --benchmark_out_format=json "$@" |
+  cmake --build "$dir" --target "$1" --parallel 2 >/dev/null
+  echo "$dir/$1"
+}
+
+core() {
+  local tool
+  tool=$(bench_tool core_bench)
+  "$tool" --benchmark_out="$results/core.json" --benchmark_out_format=json "$@" |
     tee "$results/core.txt"
 }
 
+memory() {
+  local tool
+  tool=$(bench_tool core_peak)
+  cargo build --lib --quiet
+  python3 bench/memory.py --macro-crate "$target/debug/liball_tuples.so" \
+    --core-peak "$tool" --work "$results/memory" --results "$results/memory.md" "$@"
+}
+
 case "$part" in
-  expansion | build | core | hostile) "$part" "$@" || status=$? ;;
+  expansion | build | core | hostile | memory) "$part" "$@" || status=$? ;;
   all)
     expansion || status=$?
     build || status=$?
@@ -61,7 +75,7 @@ case "$part" in
     hostile || status=$?
     ;;
   *)
-    echo "usage: bash bench/run.sh [expansion|build|core|hostile|all] [arguments for that part]" >&2
+    echo "usage: bash bench/run.sh [expansion|build|core|hostile|memory|all] [arguments for that part]" >&2
     exit 2
     ;;
 esac

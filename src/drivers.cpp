@@ -58,25 +58,33 @@ std::uint64_t count_index_digits(std::uint64_t end) {
   return total;
 }
 
-Result<TokenStream, Stop> invocation(Arena& arena, const Macro& macro, const AllTuples& record,
-                                     const IdentTupleList& list, Arity n) {
+// `name ! ( [Nusize ,] attrs... args... ) ;`, appended to `output`, whose
+// frames are reserved: the argument list is shared, so the frame and the
+// content are most of what one arity costs.
+Result<bool, Stop> invocation(Arena& arena, const Macro& macro, const AllTuples& record,
+                              const IdentTupleList& list, const CallAttrs& call_attrs, Arity n,
+                              TokenStream& output) {
   const Result<TokenStream, Stop> args = macro.choose(arena, record, list, n);
   if (!args.ok()) return args.error();
+  const TokenStream attributes = attrs(call_attrs, n);
   TokenStream content;
-  if (macro.passes_arity) {
-    content.push(arena, usize_suffixed(n));
-    content.push(arena, make_punct(','));
+  if (!macro.passes_arity && attributes.pieces.empty()) {
+    content = args.value();
+  } else {
+    content.pieces.reserve(arena, (macro.passes_arity ? ARITY_TREES : 0) +
+                                      attributes.pieces.size() + args.value().pieces.size());
+    if (macro.passes_arity) {
+      content.push(arena, usize_suffixed(n));
+      content.push(arena, make_punct(','));
+    }
+    content.append(arena, attributes);
+    content.append(arena, args.value());
   }
-  content.append(arena, attrs(arena, record, n));
-  content.append(arena, args.value());
-
-  TokenStream out;
-  out.pieces.reserve(arena, FRAME_TREES);
-  out.push(arena, record.macro_ident);
-  out.push(arena, make_punct('!'));
-  out.push(arena, make_group(arena, Delimiter::Parenthesis, content));
-  out.push(arena, make_punct(';'));
-  return out;
+  output.push(arena, record.macro_ident);
+  output.push(arena, make_punct('!'));
+  output.push(arena, make_group(arena, Delimiter::Parenthesis, content));
+  output.push(arena, make_punct(';'));
+  return true;
 }
 
 Result<TokenStream, Stop> all_tuples(Arena& arena, const Input& input) {
@@ -168,11 +176,13 @@ Result<TokenStream, Stop> expand(Arena& arena, const Macro& macro, const Input& 
   if (!output.pieces.reserve(arena, FRAME_TREES * (record.end - record.start + 2))) {
     return out_of_memory();
   }
+  const CallAttrs call_attrs = build_attrs(arena, record);
   for (const Arity n : make_invocation_range(record)) {
-    const Result<TokenStream, Stop> one = invocation(arena, macro, record, list.value(), n);
+    const Result<bool, Stop> one =
+        invocation(arena, macro, record, list.value(), call_attrs, n, output);
     if (!one.ok()) return one.error();
-    if (!output.append(arena, one.value())) return out_of_memory();
   }
+  if (arena.failed()) return out_of_memory();
   return output;
 }
 

@@ -58,30 +58,32 @@ Str documentation_sentence(Arena& arena, Arity start, Arity end) {
   return out.str();
 }
 
-TokenStream attrs(Arena& arena, const AllTuples& record, Arity n) {
-  TokenStream out;
-  if (!record.fake_variadic || n == 0) return out;
+CallAttrs build_attrs(Arena& arena, const AllTuples& record) {
+  CallAttrs out;
+  if (!record.fake_variadic) return out;
 
   // `any ( docsrs , docsrs_dep )`
   const TokenStream names =
       tokens(arena, {make_ident("docsrs"), make_punct(','), make_ident("docsrs_dep")});
   const TokenStream condition = tokens(arena, {make_ident("any"), parens(arena, names)});
 
-  if (n != 1) {
-    push_attribute(arena, out, cfg_attr(arena, condition, doc_word(arena, "hidden")));
-    return out;
-  }
+  push_attribute(arena, out.hidden, cfg_attr(arena, condition, doc_word(arena, "hidden")));
   const Str sentence = documentation_sentence(arena, record.start, record.end);
   if (record.start <= 1 && record.end >= 1) {
-    push_attribute(arena, out, cfg_attr(arena, condition, doc_word(arena, "fake_variadic")));
-    push_attribute(arena, out, cfg_attr(arena, condition, doc_string(arena, sentence)));
+    push_attribute(arena, out.one, cfg_attr(arena, condition, doc_word(arena, "fake_variadic")));
+    push_attribute(arena, out.one, cfg_attr(arena, condition, doc_string(arena, sentence)));
     return out;
   }
   // Outside the range the 1-tuple impl exists only in documentation builds.
-  push_attribute(arena, out, tokens(arena, {make_ident("cfg"), parens(arena, condition)}));
-  push_attribute(arena, out, doc_word(arena, "fake_variadic"));
-  push_attribute(arena, out, doc_string(arena, sentence));
+  push_attribute(arena, out.one, tokens(arena, {make_ident("cfg"), parens(arena, condition)}));
+  push_attribute(arena, out.one, doc_word(arena, "fake_variadic"));
+  push_attribute(arena, out.one, doc_string(arena, sentence));
   return out;
+}
+
+TokenStream attrs(const CallAttrs& call, Arity n) {
+  if (n == 0) return TokenStream{};
+  return n == 1 ? call.one : call.hidden;
 }
 
 }  // namespace all_tuples

@@ -12,8 +12,18 @@ namespace all_tuples {
 // "This trait is implemented for tuples down to 1 up to 15 items long."
 Str documentation_sentence(Arena& arena, Arity start, Arity end);
 
-// The attributes that the invocation of arity n carries; empty without the marker.
-TokenStream attrs(Arena& arena, const AllTuples& record, Arity n);
+// The attributes of every arity of one call, built once: the hidden arities
+// share theirs, so that a long range holds and hands over one copy.
+struct CallAttrs {
+  TokenStream one;     // arity 1
+  TokenStream hidden;  // every other arity but 0
+};
+
+// Empty attributes without the marker.
+CallAttrs build_attrs(Arena& arena, const AllTuples& record);
+
+// The attributes that the invocation of arity n carries.
+TokenStream attrs(const CallAttrs& call, Arity n);
 
 // The most trees that `attrs` gives one invocation, a group counting as one
 // tree plus its content: arity 1 within the range carries two attributes of

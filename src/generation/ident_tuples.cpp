@@ -56,16 +56,17 @@ void push_joined(Arena& arena, TokenStream& out, const Vec<TokenTree>& identifie
   }
 }
 
-// The argument list of arity n: that of n - 1, a comma, and entry n - 1's tree.
+// The argument list of arity n: that of n - 1, a comma, and the tuple of
+// index n - 1, when the tuples are not empty.
 const TokenStream* extend_argument_list(Arena& arena, const TokenStream* previous,
-                                 const TokenStream& entry, Arity n) {
+                                        const TokenTree* tuple, Arity n) {
   TokenStream out;
-  if (!out.pieces.reserve(arena, 2 + entry.pieces.size())) return nullptr;
+  if (!out.pieces.reserve(arena, (n > 1 ? 2 : 0) + (tuple != nullptr ? 1 : 0))) return nullptr;
   if (n > 1) {
     out.splice(arena, previous);
     out.push(arena, make_punct(','));
   }
-  out.append(arena, entry);
+  if (tuple != nullptr) out.push(arena, *tuple);
   return share(arena, out);
 }
 
@@ -92,41 +93,48 @@ Result<IdentTupleList, Stop> build_list(Arena& arena, const AllTuples& record, b
   IdentTupleList list;
   list.count = record.end;
   list.empty_tuples = !enumerated && record.idents.empty();
-  const std::size_t trees = list.count == 0 ? 0 : list.empty_tuples ? list.count - 1 : 2 * list.count - 1;
-  if (!list.joined.pieces.reserve(arena, trees)) return out_of_memory();
+  list.first_shared = record.start;
+  const std::size_t below = list.first_shared;
+  const std::size_t trees = below == 0 ? 0 : list.empty_tuples ? below - 1 : 2 * below - 1;
+  if (!list.joined.pieces.reserve(arena, trees) ||
+      !list.argument_lists.reserve(arena, record.end - list.first_shared + 1)) {
+    return out_of_memory();
+  }
   const std::size_t k = record.idents.size();
   Vec<TokenTree> formed;
   Vec<TokenTree> first;
   if (!formed.reserve(arena, k) || !first.reserve(arena, k)) return out_of_memory();
-  for (std::size_t i = 0; i < record.end; ++i) {
-    if (i > 0) list.joined.push(arena, make_punct(','));
-    if (list.empty_tuples) continue;
-    formed.clear();
-    for (std::size_t j = 0; j < k; ++j) {
-      const TokenTree& prefix = record.idents[j];
-      if (i == 0) {
-        const Result<TokenTree, Stop> ident = form_ident(arena, prefix, i);
-        if (!ident.ok()) return ident.error();
-        first.push(arena, ident.value());
-        formed.push(arena, ident.value());
-      } else if (first[j].text.size == prefix.text.size + 1) {
-        // Digits only continue an identifier: lexed once, at index 0.
-        formed.push(arena, make_ident(index_text(arena, prefix, i)));
-      } else {
-        // The text lexed to an identifier short of the digits, the same for every index.
-        formed.push(arena, first[j]);
+  for (std::size_t i = 0; i <= record.end; ++i) {
+    if (i == below) list.argument_lists.push(arena, share(arena, list.head(below)));
+    if (i == record.end) break;
+    TokenTree tuple;
+    if (!list.empty_tuples) {
+      formed.clear();
+      for (std::size_t j = 0; j < k; ++j) {
+        const TokenTree& prefix = record.idents[j];
+        if (i == 0) {
+          const Result<TokenTree, Stop> ident = form_ident(arena, prefix, i);
+          if (!ident.ok()) return ident.error();
+          first.push(arena, ident.value());
+          formed.push(arena, ident.value());
+        } else if (first[j].text.size == prefix.text.size + 1) {
+          // Digits only continue an identifier: lexed once, at index 0.
+          formed.push(arena, make_ident(index_text(arena, prefix, i)));
+        } else {
+          // The text lexed to an identifier short of the digits, the same for every index.
+          formed.push(arena, first[j]);
+        }
       }
+      tuple = tuple_tree(arena, formed, enumerated, i);
     }
-    list.joined.push(arena, tuple_tree(arena, formed, enumerated, i));
-  }
-
-  list.first_shared = record.start;
-  if (!list.argument_lists.reserve(arena, record.end - list.first_shared + 1)) return out_of_memory();
-  list.argument_lists.push(arena, share(arena, list.head(list.first_shared)));
-  for (Arity n = list.first_shared + 1; n <= record.end; ++n) {
-    const TokenStream entry = list.entry(n - 1);
-    list.argument_lists.push(arena,
-                             extend_argument_list(arena, list.argument_lists.back(), entry, n));
+    const TokenTree* added = list.empty_tuples ? nullptr : &tuple;
+    if (i < below) {
+      if (i > 0) list.joined.push(arena, make_punct(','));
+      if (added != nullptr) list.joined.push(arena, *added);
+    } else {
+      list.argument_lists.push(arena,
+                               extend_argument_list(arena, list.argument_lists.back(), added, i + 1));
+    }
   }
   if (arena.failed()) return out_of_memory();
   return list;
@@ -141,6 +149,7 @@ Result<TokenStream, Stop> choose_argument_list(Arena& arena, const IdentTupleLis
   }
   if (n < list.first_shared) return list.head(n);
   TokenStream out;
+  out.pieces.reserve(arena, 1);
   out.splice(arena, list.argument_lists[n - list.first_shared]);
   return out;
 }
@@ -149,7 +158,14 @@ Result<TokenStream, Stop> choose_argument_list(Arena& arena, const IdentTupleLis
 
 TokenStream IdentTupleList::entry(std::size_t i) const {
   TokenStream out;
-  if (!empty_tuples) out.pieces = joined.pieces.slice(2 * i, 1);
+  if (empty_tuples) return out;
+  if (i < first_shared) {
+    out.pieces = joined.pieces.slice(2 * i, 1);
+  } else {
+    // The last tree of the argument list that adds it.
+    const Vec<Piece>& pieces = argument_lists[i + 1 - first_shared]->pieces;
+    out.pieces = pieces.slice(pieces.size() - 1, 1);
+  }
   return out;
 }
 

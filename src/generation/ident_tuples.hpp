@@ -13,9 +13,10 @@ namespace all_tuples {
 
 // The identifier tuples of one call, built once and only read afterwards.
 struct IdentTupleList {
-  // All `end` identifier tuples joined by commas, flat; each tuple is one
-  // tree, or none for a plain call without prefixes. Entries and the argument
-  // lists below `first_shared` are views of it, so no tree is held twice.
+  // The identifier tuples below `first_shared` joined by commas, flat; each
+  // tuple is one tree, or none for a plain call without prefixes. Their
+  // entries and the argument lists up to `first_shared` are views of it; each
+  // later tuple is held by the argument list that adds it. No tree is held twice.
   TokenStream joined;
   std::size_t count = 0;
   bool empty_tuples = false;

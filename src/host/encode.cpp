@@ -1,89 +1,147 @@
 #include "host/encode.hpp"
 
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
 namespace all_tuples {
 
 namespace {
 
 const TokenStream* referenced(const Piece& piece) {
-  if (piece.splice != nullptr) return piece.splice;
-  return piece.tree.kind == TreeKind::Group ? piece.tree.stream : nullptr;
+  if (piece.splice() != nullptr) return piece.splice();
+  const TokenTree tree = piece.tree();
+  return tree.kind == TreeKind::Group ? tree.stream : nullptr;
 }
 
 // A stream that is exactly one splice stands for the spliced stream.
 const TokenStream* resolve(const TokenStream* stream) {
-  while (stream->pieces.size() == 1 && stream->pieces[0].splice != nullptr) {
-    stream = stream->pieces[0].splice;
+  while (stream->pieces.size() == 1 && stream->pieces[0].splice() != nullptr) {
+    stream = stream->pieces[0].splice();
   }
   return stream;
 }
 
-// The stream ids given so far: open addressing on the stream's address.
+// A growable array of the encoder's own, outside both arenas: its outgrown
+// buffers go at once instead of staying until the call ends, and all of it
+// goes before the host gets the answer.
+template <class T>
+class HeapVec {
+  static_assert(std::is_trivially_copyable<T>::value, "elements are copied as bytes");
+
+ public:
+  HeapVec() = default;
+  HeapVec(const HeapVec&) = delete;
+  HeapVec& operator=(const HeapVec&) = delete;
+  ~HeapVec() { std::free(data_); }
+
+  std::size_t size() const { return size_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+
+  // sizeof(T) is meant for pointer elements too, which clang-tidy takes for a mistake.
+  // NOLINTBEGIN(bugprone-sizeof-expression)
+  // `count` copies of `value` in place of the elements; false when memory is exhausted.
+  bool assign(std::size_t count, const T& value) {
+    size_ = 0;
+    if (!reserve(count)) return false;
+    for (std::size_t i = 0; i < count; ++i) data_[i] = value;
+    size_ = count;
+    return true;
+  }
+  bool push(const T& value) {
+    if (size_ == capacity_ && !reserve(capacity_ < 64 ? 64 : 2 * capacity_)) return false;
+    data_[size_++] = value;
+    return true;
+  }
+  void pop_back() { --size_; }
+  T& back() { return data_[size_ - 1]; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  bool reserve(std::size_t capacity) {
+    if (capacity <= capacity_) return true;
+    if (capacity > SIZE_MAX / sizeof(T)) return false;
+    // malloc and free, not realloc: the allocation tests see these two only.
+    void* grown = std::malloc(capacity * sizeof(T));
+    if (grown == nullptr) return false;
+    if (size_ != 0) std::memcpy(grown, data_, size_ * sizeof(T));
+    std::free(data_);
+    data_ = static_cast<T*>(grown);
+    capacity_ = capacity;
+    return true;
+  }
+  // NOLINTEND(bugprone-sizeof-expression)
+
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// The streams in the order of their ids, and the id of each stream given so
+// far: open addressing on the stream's address, each slot an id.
 class StreamIds {
  public:
   static constexpr std::uint64_t NONE = UINT64_MAX;
 
-  explicit StreamIds(Arena& arena) : arena_(&arena) {}
-
   std::uint64_t find(const TokenStream* stream) const {
-    if (slots_.empty()) return NONE;
+    if (slots_.size() == 0) return NONE;
     for (std::size_t i = slot_of(stream);; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i].stream == stream) return slots_[i].id;
-      if (slots_[i].stream == nullptr) return NONE;
+      if (slots_[i] == NONE) return NONE;
+      if (streams_[slots_[i]] == stream) return slots_[i];
     }
   }
 
-  bool insert(const TokenStream* stream, std::uint64_t id) {
-    if (2 * (count_ + 1) > slots_.size() && !grow()) return false;
-    std::size_t i = slot_of(stream);
-    while (slots_[i].stream != nullptr) i = (i + 1) & (slots_.size() - 1);
-    slots_[i] = Slot{stream, id};
-    ++count_;
-    return true;
+  // The next id to `stream`, which has none yet; NONE when memory is exhausted.
+  std::uint64_t add(const TokenStream* stream) {
+    // At most three quarters full.
+    if (4 * (streams_.size() + 1) > 3 * slots_.size() && !grow()) return NONE;
+    const std::uint64_t id = streams_.size();
+    if (!streams_.push(stream)) return NONE;
+    place(id);
+    return id;
   }
 
- private:
-  struct Slot {
-    const TokenStream* stream;
-    std::uint64_t id;
-  };
+  std::size_t count() const { return streams_.size(); }
+  const HeapVec<const TokenStream*>& streams() const { return streams_; }
 
+ private:
   std::size_t slot_of(const TokenStream* stream) const {
     const auto bits = reinterpret_cast<std::uintptr_t>(stream);
     return static_cast<std::size_t>((bits >> 4) * 0x9E3779B97F4A7C15u) & (slots_.size() - 1);
   }
 
+  void place(std::uint64_t id) {
+    std::size_t i = slot_of(streams_[id]);
+    while (slots_[i] != NONE) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = id;
+  }
+
   bool grow() {
-    Vec<Slot> old = slots_;
-    Vec<Slot> grown;
-    const std::size_t size = old.empty() ? 64 : 2 * old.size();
-    if (!grown.reserve(*arena_, size)) return false;
-    for (std::size_t i = 0; i < size; ++i) grown.push(*arena_, Slot{nullptr, NONE});
-    slots_ = grown;
-    count_ = 0;
-    for (const Slot& slot : old) {
-      if (slot.stream != nullptr) insert(slot.stream, slot.id);
-    }
+    if (!slots_.assign(slots_.size() == 0 ? 64 : 2 * slots_.size(), NONE)) return false;
+    for (std::uint64_t id = 0; id < streams_.size(); ++id) place(id);
     return true;
   }
 
-  Arena* arena_;
-  Vec<Slot> slots_;
-  std::size_t count_ = 0;
+  HeapVec<const TokenStream*> streams_;
+  HeapVec<std::uint64_t> slots_;
 };
 
 class Encoder {
  public:
-  Encoder(Arena& work, Arena& answer) : work_(&work), answer_(&answer), ids_(work) {}
+  Encoder(Arena& work, Arena& answer) : work_(&work), answer_(&answer) {}
 
   Encoded run(const TokenStream& output) {
     const TokenStream* root = resolve(&output);
-    if (order_all(root) && reserve_exactly()) {
-      for (const TokenStream* stream : order_) {
-        if (!emit(*stream)) return out_;
-      }
-      out_.root = ids_.find(root);
-      mark_last_uses();
+    if (!order_all(root) || !reserve_exactly()) return failed();
+    for (const TokenStream* stream : ids_.streams()) {
+      if (!emit(*stream)) return failed();
     }
+    out_.stream_count = ids_.count();
+    out_.root = ids_.find(root);
+    if (!mark_last_uses()) return failed();
     return out_;
   }
 
@@ -96,8 +154,8 @@ class Encoder {
   // Depth first without recursion: splice chains are as deep as `end`. Each
   // stream gets its id after the streams it refers to.
   bool order_all(const TokenStream* root) {
-    Vec<Frame> stack;
-    if (!stack.push(*work_, Frame{root, 0})) return false;
+    HeapVec<Frame> stack;
+    if (!stack.push(Frame{root, 0})) return false;
     while (!stack.empty()) {
       const TokenStream* stream = stack.back().stream;
       if (ids_.find(stream) != StreamIds::NONE) {
@@ -112,10 +170,10 @@ class Encoder {
         if (child != nullptr && ids_.find(child) == StreamIds::NONE) pending = child;
       }
       if (pending != nullptr) {
-        if (!stack.push(*work_, Frame{pending, 0})) return false;
+        if (!stack.push(Frame{pending, 0})) return false;
         continue;
       }
-      if (!order_.push(*work_, stream) || !ids_.insert(stream, out_.stream_count++)) return false;
+      if (ids_.add(stream) == StreamIds::NONE) return false;
       stack.pop_back();
     }
     return true;
@@ -127,11 +185,11 @@ class Encoder {
   bool reserve_exactly() {
     std::size_t items = 0;
     std::size_t text = 0;
-    for (const TokenStream* stream : order_) {
+    for (const TokenStream* stream : ids_.streams()) {
       items += stream->pieces.size() + 1;
       for (const Piece& piece : stream->pieces) {
-        const TokenTree& tree = piece.tree;
-        if (piece.splice != nullptr) continue;
+        if (piece.splice() != nullptr) continue;
+        const TokenTree tree = piece.tree();
         if (tree.kind == TreeKind::Ident) text += tree.name().size;
         if (tree.kind == TreeKind::Literal && tree.literal == LiteralKind::String) text += tree.text.size;
       }
@@ -142,10 +200,10 @@ class Encoder {
   bool emit(const TokenStream& stream) {
     for (const Piece& piece : stream.pieces) {
       at_v3_output_item item{};
-      if (piece.splice != nullptr) {
+      if (piece.splice() != nullptr) {
         item.kind = AT_OUT_SPLICE;
-        item.stream = id_of(piece.splice);
-      } else if (!fill(item, piece.tree)) {
+        item.stream = id_of(piece.splice());
+      } else if (!fill(item, piece.tree())) {
         return false;
       }
       if (!out_.items.push(*answer_, item)) return false;
@@ -159,10 +217,10 @@ class Encoder {
     item.span = tree.span.handle;
     switch (tree.kind) {
       case TreeKind::Ident:
-        if (tree.source != TokenTree::NO_SOURCE) {
+        if (tree.source != nullptr) {
           // The host emits the compiler's own token, which it may not be able to remake.
           item.kind = AT_OUT_INPUT_IDENT;
-          item.input_record = tree.source;
+          item.input_record = tree.source->record;
           return true;
         }
         item.kind = AT_OUT_IDENT;
@@ -197,10 +255,9 @@ class Encoder {
   }
 
   // The host may move a stream into its last user instead of copying it.
-  void mark_last_uses() {
-    Vec<bool> seen;
-    if (!seen.reserve(*work_, out_.stream_count)) return;
-    for (std::uint64_t i = 0; i < out_.stream_count; ++i) seen.push(*work_, false);
+  bool mark_last_uses() {
+    HeapVec<bool> seen;
+    if (!seen.assign(out_.stream_count, false) || out_.root >= seen.size()) return false;
     seen[out_.root] = true;
     for (std::size_t i = out_.items.size(); i-- > 0;) {
       at_v3_output_item& item = out_.items[i];
@@ -210,12 +267,18 @@ class Encoder {
         item.last_use = 1;
       }
     }
+    return true;
   }
 
-  Arena* work_;    // the bookkeeping
+  // The encoder's own memory ran out: the call answers "out of memory".
+  Encoded failed() {
+    work_->mark_failed();
+    return out_;
+  }
+
+  Arena* work_;    // marked when the bookkeeping runs out of memory
   Arena* answer_;  // the items and text
   StreamIds ids_;
-  Vec<const TokenStream*> order_;
   Encoded out_;
 };
 

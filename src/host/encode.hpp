@@ -18,9 +18,10 @@ struct Encoded {
 
 // Every stream reachable from `output` is defined once, after the streams it
 // refers to; a stream that is one splice and nothing else is its target. The
-// answer's items and text come from `answer`, the bookkeeping from `work`, so
-// that the expansion's memory can go before the host rebuilds the answer.
-// Incomplete when either arena is exhausted.
+// answer's items and text come from `answer`, so that the expansion's memory
+// can go before the host rebuilds the answer; the bookkeeping is the
+// encoder's own and gone when it returns. Incomplete when either arena is
+// exhausted; `work` is marked when the bookkeeping is.
 Encoded encode(Arena& work, Arena& answer, const TokenStream& output);
 
 }  // namespace all_tuples

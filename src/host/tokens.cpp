@@ -60,11 +60,94 @@ bool validate(Arena& arena, const Input& input) {
   return true;
 }
 
-bool TokenStream::splice(Arena& arena, const TokenStream* stream) {
-  return pieces.push(arena, Piece{TokenTree{}, stream});
+bool Piece::pack(const TokenTree& tree, Piece& out) {
+  out = Piece{};
+  out.span_ = tree.span.handle;
+  std::uint32_t tag = PUNCT;
+  std::uint32_t extra = 0;
+  switch (tree.kind) {
+    case TreeKind::Ident:
+    case TreeKind::Literal:
+      if (tree.kind == TreeKind::Ident && tree.source != nullptr) {
+        tag = SOURCE_IDENT;
+        out.payload_.source = tree.source;
+        break;
+      }
+      if (tree.kind == TreeKind::Literal && tree.literal != LiteralKind::String) {
+        tag = tree.literal == LiteralKind::Integer ? INTEGER : INTEGER_USIZE;
+        out.payload_.value = tree.value;
+        break;
+      }
+      if (tree.text.size > MAX_TEXT) return false;
+      tag = tree.kind == TreeKind::Ident ? IDENT : STRING;
+      out.payload_.text = tree.text.data;
+      extra = static_cast<std::uint32_t>(tree.text.size);
+      break;
+    case TreeKind::Punct:
+      extra = static_cast<std::uint32_t>(static_cast<unsigned char>(tree.ch)) << 1 |
+               static_cast<std::uint32_t>(tree.spacing);
+      break;
+    case TreeKind::Group:
+      tag = GROUP;
+      out.payload_.stream = tree.stream;
+      extra = static_cast<std::uint32_t>(tree.delimiter);
+      break;
+  }
+  out.bits_ = extra << KIND_BITS | tag;
+  return true;
+}
+
+Piece Piece::splice_of(const TokenStream* stream) {
+  Piece out;
+  out.payload_.stream = stream;
+  out.bits_ = SPLICE;
+  return out;
+}
+
+TokenTree Piece::tree() const {
+  const Span span{span_};
+  switch (kind()) {
+    case IDENT:
+      return make_ident(Str(payload_.text, detail()), span);
+    case SOURCE_IDENT: {
+      TokenTree ident = make_ident(payload_.source->text, span);
+      ident.source = payload_.source;
+      return ident;
+    }
+    case PUNCT:
+      return make_punct(static_cast<char>(detail() >> 1), span, static_cast<Spacing>(detail() & 1));
+    case INTEGER:
+    case INTEGER_USIZE: {
+      TokenTree literal = usize_unsuffixed(0);
+      literal.value = payload_.value;
+      if (kind() == INTEGER_USIZE) literal.literal = LiteralKind::IntegerUsize;
+      literal.span = span;
+      return literal;
+    }
+    case STRING: {
+      TokenTree literal = string_literal(Str(payload_.text, detail()));
+      literal.span = span;
+      return literal;
+    }
+    case GROUP:
+      return make_group(static_cast<Delimiter>(detail()), payload_.stream, span);
+    default:
+      return TokenTree{};  // a splice has no tree
+  }
+}
+
+bool TokenStream::push(Arena& arena, const TokenTree& tree) {
+  Piece piece;
+  if (!Piece::pack(tree, piece)) {
+    arena.mark_failed();
+    return false;
+  }
+  return pieces.push(arena, piece);
 }
 
 const TokenStream* share(Arena& arena, const TokenStream& stream) {
+  // One splice: the spliced stream is already shared.
+  if (stream.pieces.size() == 1 && stream.pieces[0].splice() != nullptr) return stream.pieces[0].splice();
   void* memory = arena.allocate(sizeof(TokenStream));
   if (memory == nullptr) return nullptr;
   return new (memory) TokenStream(stream);

@@ -78,13 +78,19 @@ enum class LiteralKind : std::uint8_t { Integer, IntegerUsize, String };
 
 struct TokenStream;
 
+// An identifier of the input that the output repeats: the host emits the
+// compiler's own token for it. Made once per input identifier.
+struct SourceIdent {
+  Str text;            // the host's rendering, `r#` kept
+  std::size_t record;  // its input record
+};
+
 // One token tree; which fields count depends on its kind.
-// The wide fields come first: a stream holds one of these per token.
 struct TokenTree {
   Str text;                         // identifier: the host's rendering, `r#` kept; string: its value
   std::uint64_t value = 0;          // integer literal
   const TokenStream* stream = nullptr;  // group: its content, possibly shared
-  std::size_t source = NO_SOURCE;   // identifier copied from the input: its record
+  const SourceIdent* source = nullptr;  // identifier copied from the input
   Span span;
   TreeKind kind = TreeKind::Punct;
   char ch = 0;                      // punct
@@ -92,18 +98,48 @@ struct TokenTree {
   LiteralKind literal = LiteralKind::Integer;
   Delimiter delimiter = Delimiter::Parenthesis;
 
-  static constexpr std::size_t NO_SOURCE = SIZE_MAX;
-
   bool raw() const { return kind == TreeKind::Ident && text.starts_with("r#") && text.size > 2; }
   // An identifier's name without `r#`.
   Str name() const { return raw() ? text.from(2) : text; }
 };
 
-// A piece of a stream: a token tree, or another stream appended flat.
-struct Piece {
-  TokenTree tree;
-  const TokenStream* splice = nullptr;
+// A piece of a stream: a token tree, or another stream appended flat. Packed
+// into 16 bytes, because a stream holds one per token and the pieces are most
+// of what a large expansion costs before it is encoded.
+class Piece {
+ public:
+  // The packed `tree`; false when its text is too long to pack.
+  static bool pack(const TokenTree& tree, Piece& out);
+  static Piece splice_of(const TokenStream* stream);
+
+  // The spliced stream, or null for a tree.
+  const TokenStream* splice() const { return kind() == SPLICE ? payload_.stream : nullptr; }
+  // The tree, unpacked; for a tree piece only.
+  TokenTree tree() const;
+
+  // The longest text an identifier or string piece holds.
+  static constexpr std::size_t MAX_TEXT = (std::size_t{1} << 29) - 1;
+
+ private:
+  enum : std::uint32_t { IDENT, SOURCE_IDENT, PUNCT, INTEGER, INTEGER_USIZE, STRING, GROUP, SPLICE };
+  static constexpr std::uint32_t KIND_BITS = 3;
+
+  std::uint32_t kind() const { return bits_ & ((1u << KIND_BITS) - 1); }
+  std::uint32_t detail() const { return bits_ >> KIND_BITS; }
+
+  union Payload {
+    std::uint64_t value;  // integers
+    const char* text;     // identifiers and strings
+    const SourceIdent* source;
+    const TokenStream* stream;  // groups and splices
+  } payload_{};
+  std::uint32_t span_ = AT_CALL_SITE;
+  // The kind in the low bits; above it the text's length, the punct's
+  // character and spacing, or the group's delimiter.
+  std::uint32_t bits_ = 0;
 };
+
+static_assert(sizeof(Piece) == 16, "a piece is two words on every target");
 
 // An ordered run of token trees. Its splices share another stream instead of
 // copying it, so that a run of tokens used in many places is built and handed
@@ -111,8 +147,10 @@ struct Piece {
 struct TokenStream {
   Vec<Piece> pieces;
 
-  bool push(Arena& arena, const TokenTree& tree) { return pieces.push(arena, Piece{tree, nullptr}); }
-  bool splice(Arena& arena, const TokenStream* stream);
+  bool push(Arena& arena, const TokenTree& tree);
+  bool splice(Arena& arena, const TokenStream* stream) {
+    return pieces.push(arena, Piece::splice_of(stream));
+  }
   bool append(Arena& arena, const TokenStream& other) { return pieces.append(arena, other.pieces); }
 };
 

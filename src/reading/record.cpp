@@ -1,10 +1,22 @@
 #include "reading/record.hpp"
 
+#include <new>
+
 namespace all_tuples {
 
-TokenTree to_ident(InputToken token) {
+namespace {
+
+const SourceIdent* keep(Arena& arena, const SourceIdent& source) {
+  void* memory = arena.allocate(sizeof(SourceIdent));
+  if (memory == nullptr) return nullptr;
+  return new (memory) SourceIdent(source);
+}
+
+}  // namespace
+
+TokenTree to_ident(Arena& arena, InputToken token) {
   TokenTree ident = make_ident(token.text(), token.span());
-  ident.source = token.index;
+  ident.source = keep(arena, SourceIdent{token.text(), token.index});
   return ident;
 }
 
@@ -55,9 +67,9 @@ Result<AllTuples, TokenStream> parse_all_tuples(Arena& arena, const Input& input
   }
   if (record.end < record.start) return span_error(arena, raw.end, "`start` should <= `end`");
 
-  record.macro_ident = to_ident(raw.macro_ident.token);
+  record.macro_ident = to_ident(arena, raw.macro_ident.token);
   record.idents.reserve(arena, raw.idents.size());
-  for (const IdentItem& item : raw.idents) record.idents.push(arena, to_ident(item.ident));
+  for (const IdentItem& item : raw.idents) record.idents.push(arena, to_ident(arena, item.ident));
   record.fake_variadic = raw.has_fake_variadic;
   record.end_span = raw.end.first_span();
   return record;

@@ -29,8 +29,9 @@ TokenStream span_error(Arena& arena, const IntLiteral& element, Str message);
 // The error stream that reports a grammar failure.
 TokenStream pretty_print_error(Arena& arena, const Failure& failure);
 
-// An input identifier as an output token, with its text and span.
-TokenTree to_ident(InputToken token);
+// An input identifier as an output token, with its text and span; the host
+// emits the compiler's own token for it.
+TokenTree to_ident(Arena& arena, InputToken token);
 
 }  // namespace all_tuples
 

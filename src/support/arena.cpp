@@ -12,7 +12,9 @@ namespace all_tuples {
 namespace {
 
 constexpr std::size_t ALIGNMENT = alignof(std::max_align_t);
-constexpr std::size_t LARGEST_CHUNK = std::size_t{1} << 20;
+// Small enough that the unused end of the last chunk is little beside what a
+// large call holds; large enough that chunks are few.
+constexpr std::size_t LARGEST_CHUNK = std::size_t{1} << 16;
 
 std::size_t round_up(std::size_t bytes) { return (bytes + ALIGNMENT - 1) & ~(ALIGNMENT - 1); }
 

@@ -57,7 +57,7 @@ TEST(Attrs, ShapesForEachArity) {
     SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end) + " arity " +
                  std::to_string(c.n) + (c.fake_variadic ? " fake_variadic" : ""));
     Arena arena;
-    const TokenStream out = attrs(arena, record(c.fake_variadic, c.start, c.end), c.n);
+    const TokenStream out = attrs(build_attrs(arena, record(c.fake_variadic, c.start, c.end)), c.n);
     // No `@`: every token at the call site.
     EXPECT_EQ(fixture::render_spans(out), c.expected);
     EXPECT_EQ(trees(out).size(), c.top_level);
@@ -69,9 +69,21 @@ TEST(Attrs, ShapesForEachArity) {
   EXPECT_EQ(largest, MAX_ATTRS_TREES);
 }
 
+// A long range holds the hidden attribute once: every hidden arity shares its group.
+TEST(Attrs, HiddenAritiesShareOneAttribute) {
+  Arena arena;
+  const CallAttrs call = build_attrs(arena, record(true, 0, 40));
+  const std::vector<TokenTree> two = trees(attrs(call, 2));
+  const std::vector<TokenTree> forty = trees(attrs(call, 40));
+  ASSERT_EQ(two.size(), 2u);
+  ASSERT_EQ(forty.size(), 2u);
+  EXPECT_EQ(two[1].kind, TreeKind::Group);
+  EXPECT_EQ(two[1].stream, forty[1].stream);
+}
+
 TEST(Attrs, SentenceIsOneStringLiteralAndNoIdentIsRaw) {
   Arena arena;
-  const TokenStream out = attrs(arena, record(true, 16, 20), 1);
+  const TokenStream out = attrs(build_attrs(arena, record(true, 16, 20)), 1);
   std::vector<TokenTree> pending = trees(out);
   std::size_t strings = 0;
   while (!pending.empty()) {

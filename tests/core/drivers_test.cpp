@@ -264,28 +264,28 @@ TEST(CountIdentBytes, RejectsLongPrefixesAtEndBeforeFormingAny) {
 }
 
 // The heaviest shapes the limits admit, scaled down: one long arity without
-// prefixes or with one, and a full range. Every tree is held once while
-// expanding, and the answer is sized before it is written.
-TEST(Expand, HoldsEachTreeOnceAndSizesTheAnswerExactly) {
+// prefixes or with one, and a full range. The expansion takes less memory
+// than its answer, and the answer is sized before it is written.
+TEST(Expand, TakesLessThanItsAnswerAndWritesTheAnswerOnce) {
   for (std::size_t row = 0; row < MACRO_COUNT; ++row) {
     const Macro& macro = MACROS[row];
     for (const char* text : {"m, 20000, 20000,", "m, 20000, 20000, T", "m, 0, 200, T", "m, 3000, 3000, P, p"}) {
       SCOPED_TRACE(name_of(macro.kind) + "!(" + text + ")");
       Arena arena;
       const Source source(text);
-      const std::uint64_t tokens = count_expansion_tokens(parse_record(arena, text), macro);
       const std::size_t before = arena.allocated();
       Result<TokenStream, Stop> out = macro.driver(arena, source.input());
       ASSERT_TRUE(out.ok());
       const std::size_t expanded = arena.allocated() - before;
-      EXPECT_LE(expanded, tokens * sizeof(Piece) * 3 / 4);
 
       const Encoded encoded = encode(arena, arena, out.value());
       ASSERT_FALSE(arena.failed());
       const std::size_t answer =
           encoded.items.size() * sizeof(at_v3_output_item) + encoded.text.size();
-      // The answer once, and the stream ids and their order beside it.
-      EXPECT_LE(arena.allocated() - before - expanded, 2 * answer + 4096);
+      // Below twice the answer with the answer beside it, which the encoder
+      // writes once; its bookkeeping is its own and gone when it returns.
+      EXPECT_LT(expanded, answer);
+      EXPECT_LE(arena.allocated() - before - expanded, answer + 1024);
     }
   }
 }

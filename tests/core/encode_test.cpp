@@ -49,7 +49,7 @@ Decoded decode(Arena& arena, const Encoded& encoded, const Input* input = nullpt
             out.error = "item " + std::to_string(at) + " names no input identifier";
             return out;
           }
-          tree = to_ident(InputToken{input, static_cast<std::size_t>(item.input_record)});
+          tree = to_ident(arena, InputToken{input, static_cast<std::size_t>(item.input_record)});
           tree.span = span;
           break;
         case AT_OUT_PUNCT:
@@ -187,9 +187,10 @@ TEST(Encode, AStreamOfOneSpliceIsItsTarget) {
   const TokenStream* shared = share(arena, a);
   TokenStream one;
   one.splice(arena, shared);
-  const TokenStream* alias = share(arena, one);
+  const TokenStream* alias = &one;  // not shared: sharing it gives `shared` itself
+  EXPECT_EQ(share(arena, one), shared);
   TokenStream output;
-  output.push(arena, make_group(arena, Delimiter::Parenthesis, *alias));  // a copy of alias
+  output.push(arena, make_group(arena, Delimiter::Parenthesis, one));
   output.push(arena, make_group(Delimiter::Parenthesis, shared));
   output.push(arena, make_group(Delimiter::Parenthesis, alias));
 

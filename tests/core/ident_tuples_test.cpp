@@ -107,7 +107,7 @@ TEST(IdentTuples, IndicesOfTwoDigitsKeepRawPrefixesRaw) {
 }
 
 TEST(IdentTuples, EveryArityRendersAsTheFirstEntries) {
-  for (const char* source : {"m, 0, 12, P, p", "m, 0, 12, T", "m, 0, 12,", "m, 0, 0, T"}) {
+  for (const char* source : {"m, 0, 12, P, p", "m, 0, 12, T", "m, 0, 12,", "m, 0, 0, T", "m, 5, 12, P, p", "m, 5, 12,"}) {
     for (const bool enumerated : {false, true}) {
       SCOPED_TRACE(std::string(source) + (enumerated ? " enumerated" : " plain"));
       Arena arena;

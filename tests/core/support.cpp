@@ -1,5 +1,7 @@
 #include "support.hpp"
 
+#include <new>
+
 namespace all_tuples::fixture {
 
 namespace {
@@ -7,10 +9,10 @@ namespace {
 // The trees of `stream`, splices expanded, appended to `out`.
 void collect_trees(const TokenStream& stream, std::vector<TokenTree>& out) {
   for (const Piece& piece : stream.pieces) {
-    if (piece.splice != nullptr) {
-      collect_trees(*piece.splice, out);
+    if (piece.splice() != nullptr) {
+      collect_trees(*piece.splice(), out);
     } else {
-      out.push_back(piece.tree);
+      out.push_back(piece.tree());
     }
   }
 }
@@ -96,8 +98,13 @@ AllTuples parse_record(Arena& arena, std::string_view source) {
   }
   // The identifiers view the source, which ends here.
   AllTuples record = parsed.value();
-  record.macro_ident.text = copy(arena, record.macro_ident.text);
-  for (TokenTree& ident : record.idents) ident.text = copy(arena, ident.text);
+  const auto keep = [&arena](TokenTree& ident) {
+    ident.text = copy(arena, ident.text);
+    if (ident.source == nullptr) return;
+    ident.source = new (arena.allocate(sizeof(SourceIdent))) SourceIdent{ident.text, ident.source->record};
+  };
+  keep(record.macro_ident);
+  for (TokenTree& ident : record.idents) keep(ident);
   return record;
 }
 

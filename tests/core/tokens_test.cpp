@@ -65,6 +65,56 @@ TEST(InputToken, AHostThatCannotAnswerStopsTheCall) {
   at_v3_free(none.owner);
 }
 
+// A stream packs each tree into two words: every kind comes back whole, its
+// span included.
+TEST(TokenStream, KeepsEveryKindOfTreeWhole) {
+  Arena arena;
+  const Source source("r#in");
+  TokenStream inner;
+  ASSERT_TRUE(inner.push(arena, make_punct('~', Span{7}, Spacing::Joint)));
+  TokenTree huge = usize_suffixed(0);
+  huge.value = UINT64_MAX;
+  huge.span = Span{8};
+  TokenTree text = string_literal("a \"b\"");
+  text.span = Span{9};
+  const TokenTree trees_in[] = {
+      make_ident("r#fn", Span{1}),
+      to_ident(arena, InputToken{&source.input(), 0}),
+      make_punct('\'', Span{2}, Spacing::Joint),
+      make_punct(',', Span{3}),
+      usize_unsuffixed(0),
+      huge,
+      text,
+      make_group(arena, Delimiter::Brace, inner, Span{4}),
+      make_group(arena, Delimiter::Bracket, TokenStream{}, Span{5}),
+      make_group(arena, Delimiter::None, inner, Span{6}),
+  };
+  TokenStream stream;
+  for (const TokenTree& tree : trees_in) ASSERT_TRUE(stream.push(arena, tree));
+  EXPECT_EQ(fixture::render_spans(stream),
+            R"(r#fn@1 r#in@0 '@2 ,@3 0 18446744073709551615usize@8 "a "b""@9 {@4 ~@7 } [@5] «@6 ~@7 »)");
+  EXPECT_EQ(fixture::count_joint(stream), 3u);
+  const std::vector<TokenTree> out = trees(stream);
+  ASSERT_EQ(out.size(), 10u);
+  ASSERT_NE(out[1].source, nullptr);
+  EXPECT_EQ(out[1].source->record, 0u);
+  EXPECT_EQ(out[0].source, nullptr);
+  EXPECT_FALSE(arena.failed());
+}
+
+// A text too long to pack is refused as memory is: the call runs out.
+TEST(TokenStream, RefusesATextTooLongToPack) {
+  Arena arena;
+  TokenStream stream;
+  const char* text = "x";
+  EXPECT_TRUE(stream.push(arena, make_ident(Str(text, 1))));
+  if (sizeof(std::size_t) > 4) {
+    EXPECT_FALSE(stream.push(arena, string_literal(Str(text, Piece::MAX_TEXT + 1))));
+    EXPECT_TRUE(arena.failed());
+    EXPECT_EQ(stream.pieces.size(), 1u);
+  }
+}
+
 // The driver appends one small invocation at a time to its output.
 TEST(TokenStream, AppendingSmallStreamsKeepsOrderAndGrowsGeometrically) {
   constexpr std::size_t APPENDS = 1000;
