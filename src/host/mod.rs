@@ -61,6 +61,7 @@ struct Flat {
 struct Text(Vec<u8>);
 
 impl Text {
+    /// A punctuation character: ASCII, as the compiler makes them.
     fn push(&mut self, ch: char) {
         if ch.is_ascii() {
             self.0.push(ch as u8);
@@ -72,8 +73,8 @@ impl Text {
 
 impl Write for Text {
     fn write_str(&mut self, text: &str) -> std::fmt::Result {
-        // Proc macros build at opt-level 0, where a copy runs a few hundred
-        // instructions of checks: most identifiers are shorter than that.
+        // Proc macros build at opt-level 0, where one copy runs a few hundred
+        // instructions of checks; a short text costs less pushed byte by byte.
         if text.len() <= 4 {
             for &byte in text.as_bytes() {
                 self.0.push(byte);
