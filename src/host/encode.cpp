@@ -8,10 +8,12 @@ namespace all_tuples {
 
 namespace {
 
-const TokenStream* referenced(const Piece& piece) {
-  if (piece.splice() != nullptr) return piece.splice();
-  const TokenTree tree = piece.tree();
-  return tree.kind == TreeKind::Group ? tree.stream : nullptr;
+// The bytes of text the answer holds for a piece: a formed identifier's name
+// without `r#`, a string's value.
+std::size_t text_bytes(const Piece& piece) {
+  if (piece.kind() == PieceKind::String) return piece.text().size;
+  if (piece.kind() != PieceKind::Ident) return 0;
+  return piece.text().size - (piece.raw() ? 2 : 0);
 }
 
 // A stream that is exactly one splice stands for the spliced stream.
@@ -165,7 +167,7 @@ class Encoder {
       const TokenStream* pending = nullptr;
       std::size_t& next = stack.back().next;
       while (pending == nullptr && next < stream->pieces.size()) {
-        const TokenStream* child = referenced(stream->pieces[next++]);
+        const TokenStream* child = stream->pieces[next++].stream();
         if (child != nullptr) child = resolve(child);
         if (child != nullptr && ids_.find(child) == StreamIds::NONE) pending = child;
       }
@@ -187,12 +189,7 @@ class Encoder {
     std::size_t text = 0;
     for (const TokenStream* stream : ids_.streams()) {
       items += stream->pieces.size() + 1;
-      for (const Piece& piece : stream->pieces) {
-        if (piece.splice() != nullptr) continue;
-        const TokenTree tree = piece.tree();
-        if (tree.kind == TreeKind::Ident) text += tree.name().size;
-        if (tree.kind == TreeKind::Literal && tree.literal == LiteralKind::String) text += tree.text.size;
-      }
+      for (const Piece& piece : stream->pieces) text += text_bytes(piece);
     }
     return out_.items.reserve(*answer_, items) && out_.text.reserve(*answer_, text);
   }
@@ -200,49 +197,47 @@ class Encoder {
   bool emit(const TokenStream& stream) {
     for (const Piece& piece : stream.pieces) {
       at_v3_output_item item{};
-      if (piece.splice() != nullptr) {
-        item.kind = AT_OUT_SPLICE;
-        item.stream = id_of(piece.splice());
-      } else if (!fill(item, piece.tree())) {
-        return false;
-      }
-      if (!out_.items.push(*answer_, item)) return false;
+      if (!fill(item, piece) || !out_.items.push(*answer_, item)) return false;
     }
     at_v3_output_item end{};
     end.kind = AT_OUT_END;
     return out_.items.push(*answer_, end);
   }
 
-  bool fill(at_v3_output_item& item, const TokenTree& tree) {
-    item.span = tree.span.handle;
-    switch (tree.kind) {
-      case TreeKind::Ident:
-        if (tree.source != nullptr) {
-          // The host emits the compiler's own token, which it may not be able to remake.
-          item.kind = AT_OUT_INPUT_IDENT;
-          item.input_record = tree.source->record;
-          return true;
-        }
+  bool fill(at_v3_output_item& item, const Piece& piece) {
+    item.span = piece.span().handle;
+    switch (piece.kind()) {
+      case PieceKind::Ident: {
         item.kind = AT_OUT_IDENT;
-        item.raw = tree.raw() ? 1 : 0;
-        return set_text(item, tree.name());
-      case TreeKind::Punct:
+        item.raw = piece.raw() ? 1 : 0;
+        return set_text(item, piece.raw() ? piece.text().from(2) : piece.text());
+      }
+      case PieceKind::SourceIdent:
+        // The host emits the compiler's own token, which it may not be able to remake.
+        item.kind = AT_OUT_INPUT_IDENT;
+        item.input_record = piece.source()->record;
+        return true;
+      case PieceKind::Punct:
         item.kind = AT_OUT_PUNCT;
-        item.ch = static_cast<std::uint8_t>(tree.ch);
-        item.spacing = static_cast<std::uint8_t>(tree.spacing);
+        item.ch = static_cast<std::uint8_t>(piece.ch());
+        item.spacing = static_cast<std::uint8_t>(piece.spacing());
         return true;
-      case TreeKind::Literal:
-        if (tree.literal == LiteralKind::String) {
-          item.kind = AT_OUT_STRING;
-          return set_text(item, tree.text);
-        }
-        item.kind = tree.literal == LiteralKind::Integer ? AT_OUT_INT : AT_OUT_INT_USIZE;
-        item.integer = tree.value;
+      case PieceKind::Integer:
+      case PieceKind::IntegerUsize:
+        item.kind = piece.kind() == PieceKind::Integer ? AT_OUT_INT : AT_OUT_INT_USIZE;
+        item.integer = piece.value();
         return true;
-      case TreeKind::Group:
+      case PieceKind::String:
+        item.kind = AT_OUT_STRING;
+        return set_text(item, piece.text());
+      case PieceKind::Group:
         item.kind = AT_OUT_GROUP;
-        item.delimiter = static_cast<std::uint8_t>(tree.delimiter);
-        item.stream = id_of(tree.stream);
+        item.delimiter = static_cast<std::uint8_t>(piece.delimiter());
+        item.stream = id_of(piece.stream());
+        return true;
+      case PieceKind::Splice:
+        item.kind = AT_OUT_SPLICE;
+        item.stream = id_of(piece.stream());
         return true;
     }
     return true;

@@ -63,77 +63,77 @@ bool validate(Arena& arena, const Input& input) {
 bool Piece::pack(const TokenTree& tree, Piece& out) {
   out = Piece{};
   out.span_ = tree.span.handle;
-  std::uint32_t tag = PUNCT;
+  PieceKind kind = PieceKind::Punct;
   std::uint32_t extra = 0;
   switch (tree.kind) {
     case TreeKind::Ident:
     case TreeKind::Literal:
       if (tree.kind == TreeKind::Ident && tree.source != nullptr) {
-        tag = SOURCE_IDENT;
+        kind = PieceKind::SourceIdent;
         out.payload_.source = tree.source;
         break;
       }
       if (tree.kind == TreeKind::Literal && tree.literal != LiteralKind::String) {
-        tag = tree.literal == LiteralKind::Integer ? INTEGER : INTEGER_USIZE;
+        kind = tree.literal == LiteralKind::Integer ? PieceKind::Integer : PieceKind::IntegerUsize;
         out.payload_.value = tree.value;
         break;
       }
       if (tree.text.size > MAX_TEXT) return false;
-      tag = tree.kind == TreeKind::Ident ? IDENT : STRING;
+      kind = tree.kind == TreeKind::Ident ? PieceKind::Ident : PieceKind::String;
       out.payload_.text = tree.text.data;
-      extra = static_cast<std::uint32_t>(tree.text.size);
+      extra = static_cast<std::uint32_t>(tree.text.size) << 1 | (tree.raw() ? 1u : 0u);
       break;
     case TreeKind::Punct:
       extra = static_cast<std::uint32_t>(static_cast<unsigned char>(tree.ch)) << 1 |
-               static_cast<std::uint32_t>(tree.spacing);
+              static_cast<std::uint32_t>(tree.spacing);
       break;
     case TreeKind::Group:
-      tag = GROUP;
+      kind = PieceKind::Group;
       out.payload_.stream = tree.stream;
       extra = static_cast<std::uint32_t>(tree.delimiter);
       break;
   }
-  out.bits_ = extra << KIND_BITS | tag;
+  out.bits_ = extra << KIND_BITS | static_cast<std::uint32_t>(kind);
   return true;
 }
 
 Piece Piece::splice_of(const TokenStream* stream) {
   Piece out;
   out.payload_.stream = stream;
-  out.bits_ = SPLICE;
+  out.bits_ = static_cast<std::uint32_t>(PieceKind::Splice);
   return out;
 }
 
 TokenTree Piece::tree() const {
-  const Span span{span_};
   switch (kind()) {
-    case IDENT:
-      return make_ident(Str(payload_.text, detail()), span);
-    case SOURCE_IDENT: {
-      TokenTree ident = make_ident(payload_.source->text, span);
-      ident.source = payload_.source;
+    case PieceKind::Ident:
+      return make_ident(text(), span());
+    case PieceKind::SourceIdent: {
+      TokenTree ident = make_ident(source()->text, span());
+      ident.source = source();
       return ident;
     }
-    case PUNCT:
-      return make_punct(static_cast<char>(detail() >> 1), span, static_cast<Spacing>(detail() & 1));
-    case INTEGER:
-    case INTEGER_USIZE: {
+    case PieceKind::Punct:
+      return make_punct(ch(), span(), spacing());
+    case PieceKind::Integer:
+    case PieceKind::IntegerUsize: {
       TokenTree literal = usize_unsuffixed(0);
-      literal.value = payload_.value;
-      if (kind() == INTEGER_USIZE) literal.literal = LiteralKind::IntegerUsize;
-      literal.span = span;
+      literal.value = value();
+      if (kind() == PieceKind::IntegerUsize) literal.literal = LiteralKind::IntegerUsize;
+      literal.span = span();
       return literal;
     }
-    case STRING: {
-      TokenTree literal = string_literal(Str(payload_.text, detail()));
-      literal.span = span;
+    case PieceKind::String: {
+      TokenTree literal = string_literal(text());
+      literal.span = span();
       return literal;
     }
-    case GROUP:
-      return make_group(static_cast<Delimiter>(detail()), payload_.stream, span);
-    default:
-      return TokenTree{};  // a splice has no tree
+    case PieceKind::Group:
+      return make_group(delimiter(), stream(), span());
+    case PieceKind::Splice:
+      break;
   }
+  return TokenTree{};  // a splice has no tree
 }
 
 bool TokenStream::push(Arena& arena, const TokenTree& tree) {

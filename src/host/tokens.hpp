@@ -98,33 +98,69 @@ struct TokenTree {
   LiteralKind literal = LiteralKind::Integer;
   Delimiter delimiter = Delimiter::Parenthesis;
 
-  bool raw() const { return kind == TreeKind::Ident && text.starts_with("r#") && text.size > 2; }
+  bool raw() const { return kind == TreeKind::Ident && is_raw(text); }
   // An identifier's name without `r#`.
   Str name() const { return raw() ? text.from(2) : text; }
+
+  // Whether an identifier's rendering is raw: `r#` and a name.
+  static bool is_raw(Str rendering) {
+    return rendering.size > 2 && rendering.data[0] == 'r' && rendering.data[1] == '#';
+  }
+};
+
+// What a piece holds.
+enum class PieceKind : std::uint8_t {
+  Ident,         // an identifier the core formed
+  SourceIdent,   // an identifier of the input
+  Punct,
+  Integer,
+  IntegerUsize,
+  String,
+  Group,
+  Splice,        // another stream, appended flat
 };
 
 // A piece of a stream: a token tree, or another stream appended flat. Packed
 // into 16 bytes, because a stream holds one per token and the pieces are most
-// of what a large expansion costs before it is encoded.
+// of what a large expansion costs before it is encoded. The encoder reads the
+// fields; everything else reads the unpacked tree.
 class Piece {
  public:
   // The packed `tree`; false when its text is too long to pack.
   static bool pack(const TokenTree& tree, Piece& out);
   static Piece splice_of(const TokenStream* stream);
 
+  PieceKind kind() const { return static_cast<PieceKind>(bits_ & KIND_MASK); }
+  Span span() const { return Span{span_}; }
+  // Ident, String: the text (an identifier's with `r#` kept).
+  Str text() const { return Str(payload_.text, detail() >> 1); }
+  // Ident: whether the text is `r#` and a name.
+  bool raw() const { return (detail() & 1) != 0; }
+  // SourceIdent.
+  const SourceIdent* source() const { return payload_.source; }
+  // Integer, IntegerUsize.
+  std::uint64_t value() const { return payload_.value; }
+  // Punct.
+  char ch() const { return static_cast<char>(detail() >> 1); }
+  Spacing spacing() const { return static_cast<Spacing>(detail() & 1); }
+  // Group.
+  Delimiter delimiter() const { return static_cast<Delimiter>(detail()); }
+  // Group, Splice: the stream referred to; null for the other kinds.
+  const TokenStream* stream() const {
+    return kind() == PieceKind::Group || kind() == PieceKind::Splice ? payload_.stream : nullptr;
+  }
   // The spliced stream, or null for a tree.
-  const TokenStream* splice() const { return kind() == SPLICE ? payload_.stream : nullptr; }
+  const TokenStream* splice() const { return kind() == PieceKind::Splice ? payload_.stream : nullptr; }
   // The tree, unpacked; for a tree piece only.
   TokenTree tree() const;
 
   // The longest text an identifier or string piece holds.
-  static constexpr std::size_t MAX_TEXT = (std::size_t{1} << 29) - 1;
+  static constexpr std::size_t MAX_TEXT = (std::size_t{1} << 28) - 1;
 
  private:
-  enum : std::uint32_t { IDENT, SOURCE_IDENT, PUNCT, INTEGER, INTEGER_USIZE, STRING, GROUP, SPLICE };
   static constexpr std::uint32_t KIND_BITS = 3;
+  static constexpr std::uint32_t KIND_MASK = (1u << KIND_BITS) - 1;
 
-  std::uint32_t kind() const { return bits_ & ((1u << KIND_BITS) - 1); }
   std::uint32_t detail() const { return bits_ >> KIND_BITS; }
 
   union Payload {
@@ -134,12 +170,13 @@ class Piece {
     const TokenStream* stream;  // groups and splices
   } payload_{};
   std::uint32_t span_ = AT_CALL_SITE;
-  // The kind in the low bits; above it the text's length, the punct's
-  // character and spacing, or the group's delimiter.
+  // The kind in the low bits; above it the text's length and whether an
+  // identifier is raw, the punct's character and spacing, or the group's delimiter.
   std::uint32_t bits_ = 0;
 };
 
 static_assert(sizeof(Piece) == 16, "a piece is two words on every target");
+static_assert(static_cast<unsigned>(PieceKind::Splice) < 8, "the kind fits its three bits");
 
 // An ordered run of token trees. Its splices share another stream instead of
 // copying it, so that a run of tokens used in many places is built and handed
