@@ -3,7 +3,10 @@
 `noop!` (bench/noop-macro, which drops its input) and `walk!` (bench/walk-macro, which takes
 every top-level token and drops them) on the same tokens, and against `noop!`
 followed by the call's expansion written out by hand (what the compiler pays
-for the output). Wall time of `rustc --emit=metadata` on the using crate,
+for the output), and against `walk!` followed by `echo!` around that written
+expansion (bench/walk-macro: it copies its input token by token and expands to
+the copy, as a macro hands its output back; it also pays for lexing and taking
+the written text, which the crate does not). Wall time of `rustc --emit=metadata` on the using crate,
 median of rounds in rotating order. Target: the crate within 2x the no-op
 macro. Standard library only.
 """
@@ -76,17 +79,18 @@ def main():
     work.mkdir(parents=True, exist_ok=True)
     externs = {"all_tuples": args.macro_crate, "noop": args.noop_crate, "walk": args.walk_crate}
     variants = (("crate", "::all_tuples::all_tuples!"), ("noop", "::noop::noop!"),
-                ("walk", "::walk::walk!"), ("hand", "::noop::noop!"))
-    rows = ["| workload | crate s | no-op s | walk s | by hand s | crate / no-op | walk / no-op"
-            " | crate / by hand |",
-            "|---|---:|---:|---:|---:|---:|---:|---:|"]
+                ("walk", "::walk::walk!"), ("hand", "::noop::noop!"), ("echo", "::walk::walk!"))
+    rows = ["| workload | crate s | no-op s | walk s | by hand s | echo s | crate / no-op"
+            " | walk / no-op | echo / no-op | crate / echo |",
+            "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     missed = []
     for name in args.workloads:
         arguments, expanded = WORKLOADS[name]()
         sources = {}
         for variant, call in variants:
             path = work / f"{name}-{variant}.rs"
-            written = expanded + "\n" if variant == "hand" else ""
+            written = {"hand": expanded + "\n",
+                       "echo": "::walk::echo! {\n" + expanded + "\n}\n"}.get(variant, "")
             path.write_text(f"{PREAMBLE}{call}({arguments});\n{written}")
             sources[variant] = path
         times = {variant: [] for variant, _ in variants}
@@ -100,9 +104,10 @@ def main():
         noop = statistics.median(times["noop"])
         walk = statistics.median(times["walk"])
         hand = statistics.median(times["hand"])
+        echo = statistics.median(times["echo"])
         ratio = crate / noop
-        rows.append(f"| {name} | {crate:.3f} | {noop:.3f} | {walk:.3f} | {hand:.3f} | {ratio:.2f}"
-                    f" | {walk / noop:.2f} | {crate / hand:.2f} |")
+        rows.append(f"| {name} | {crate:.3f} | {noop:.3f} | {walk:.3f} | {hand:.3f} | {echo:.3f}"
+                    f" | {ratio:.2f} | {walk / noop:.2f} | {echo / noop:.2f} | {crate / echo:.2f} |")
         print(rows[-1], flush=True)
         if ratio > TARGET:
             missed.append(name)
