@@ -63,23 +63,23 @@ bool validate(Arena& arena, const Input& input) {
 bool Piece::pack(const TokenTree& tree, Piece& out) {
   out = Piece{};
   out.span_ = tree.span.handle;
-  PieceKind kind = PieceKind::Punct;
+  PieceKind packed = PieceKind::Punct;
   std::uint32_t extra = 0;
   switch (tree.kind) {
     case TreeKind::Ident:
     case TreeKind::Literal:
       if (tree.kind == TreeKind::Ident && tree.source != nullptr) {
-        kind = PieceKind::SourceIdent;
+        packed = PieceKind::SourceIdent;
         out.payload_.source = tree.source;
         break;
       }
       if (tree.kind == TreeKind::Literal && tree.literal != LiteralKind::String) {
-        kind = tree.literal == LiteralKind::Integer ? PieceKind::Integer : PieceKind::IntegerUsize;
+        packed = tree.literal == LiteralKind::Integer ? PieceKind::Integer : PieceKind::IntegerUsize;
         out.payload_.value = tree.value;
         break;
       }
       if (tree.text.size > MAX_TEXT) return false;
-      kind = tree.kind == TreeKind::Ident ? PieceKind::Ident : PieceKind::String;
+      packed = tree.kind == TreeKind::Ident ? PieceKind::Ident : PieceKind::String;
       out.payload_.text = tree.text.data;
       extra = static_cast<std::uint32_t>(tree.text.size) << 1 | (tree.raw() ? 1u : 0u);
       break;
@@ -88,12 +88,12 @@ bool Piece::pack(const TokenTree& tree, Piece& out) {
               static_cast<std::uint32_t>(tree.spacing);
       break;
     case TreeKind::Group:
-      kind = PieceKind::Group;
+      packed = PieceKind::Group;
       out.payload_.stream = tree.stream;
       extra = static_cast<std::uint32_t>(tree.delimiter);
       break;
   }
-  out.bits_ = extra << KIND_BITS | static_cast<std::uint32_t>(kind);
+  out.bits_ = extra << KIND_BITS | static_cast<std::uint32_t>(packed);
   return true;
 }
 
