@@ -54,7 +54,7 @@ class HeapVec {
     return true;
   }
   bool push(const T& value) {
-    if (size_ == capacity_ && !reserve(capacity_ < 64 ? 64 : 2 * capacity_)) return false;
+    if (size_ == capacity_ && !reserve(capacity_ < 8 ? 8 : 2 * capacity_)) return false;
     data_[size_++] = value;
     return true;
   }
@@ -122,7 +122,7 @@ class StreamIds {
   }
 
   bool grow() {
-    if (!slots_.assign(slots_.size() == 0 ? 64 : 2 * slots_.size(), NONE)) return false;
+    if (!slots_.assign(slots_.size() == 0 ? 16 : 2 * slots_.size(), NONE)) return false;
     for (std::uint64_t id = 0; id < streams_.size(); ++id) place(id);
     return true;
   }
