@@ -50,11 +50,17 @@ def real_rustc():
     return str(Path(sysroot) / "bin" / "rustc")
 
 
-def compile_once(rustc, source, externs, out_dir):
+def metadata_command(rustc, source, externs, out_dir):
+    """rustc checking `source` as a library crate, with `externs` (name: path)."""
     command = [rustc, "--edition", "2021", "--crate-type", "lib", "--emit=metadata",
                "--out-dir", str(out_dir), str(source)]
     for name, path in externs.items():
         command += ["--extern", f"{name}={path}"]
+    return command
+
+
+def compile_once(rustc, source, externs, out_dir):
+    command = metadata_command(rustc, source, externs, out_dir)
     start = time.perf_counter()
     done = subprocess.run(command, capture_output=True, text=True)
     elapsed = time.perf_counter() - start

@@ -13,6 +13,8 @@ import subprocess
 import sys
 from pathlib import Path
 
+from hostile import metadata_command, real_rustc
+
 COMPILER_TARGET = 1.5e9
 CORE_TARGET = 2.0
 
@@ -51,9 +53,7 @@ def main():
     parser.add_argument("--results", required=True)
     args = parser.parse_args()
 
-    sysroot = subprocess.run(["rustc", "--print", "sysroot"], check=True,
-                             capture_output=True, text=True).stdout.strip()
-    rustc = str(Path(sysroot) / "bin" / "rustc")
+    rustc = real_rustc()
     work = Path(args.work)
     work.mkdir(parents=True, exist_ok=True)
     rows = ["| call | compiler | core | answer | core / answer |", "|---|---:|---:|---:|---:|"]
@@ -63,9 +63,7 @@ def main():
         call = f"{macro}!({arguments})"
         source = work / "call.rs"
         source.write_text(f"{PREAMBLE}::all_tuples::{call};\n")
-        compiler = peak_rss([rustc, "--edition", "2021", "--crate-type", "lib",
-                             "--emit=metadata", "--out-dir", str(work), str(source),
-                             "--extern", f"all_tuples={args.macro_crate}"])
+        compiler = peak_rss(metadata_command(rustc, source, {"all_tuples": args.macro_crate}, work))
         done = subprocess.run([args.core_peak, str(KINDS[macro]), arguments],
                               check=True, capture_output=True, text=True)
         core, answer = (int(field) for field in done.stdout.split())

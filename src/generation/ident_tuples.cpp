@@ -97,7 +97,7 @@ Result<IdentTupleList, Stop> build_list(Arena& arena, const AllTuples& record, b
   const std::size_t below = list.first_shared;
   const std::size_t trees = below == 0 ? 0 : list.empty_tuples ? below - 1 : 2 * below - 1;
   if (!list.joined.pieces.reserve(arena, trees) ||
-      !list.argument_lists.reserve(arena, record.end - list.first_shared + 1)) {
+      !list.argument_lists.reserve(arena, record.end - below + 1)) {
     return out_of_memory();
   }
   const std::size_t k = record.idents.size();
