@@ -16,8 +16,10 @@ failures=()
 step() { echo "lint: $*"; }
 
 flags=(-std=c++17 -Isrc -Wall -Wextra -Werror)
-# The core's own flags, -nostdinc++ among them: it needs the C headers alone.
+# The core with its own flags, and without the C++ standard headers: it needs
+# the C headers alone, so that it builds where a compiler has no C++ headers.
 mapfile -t core_flags < <(sed -n 's/^gnu //p' src/core.flags)
+core_flags+=(-nostdinc++)
 for cxx in g++ clang++; do
   step "$cxx -Wall -Wextra -Werror, the core with ${core_flags[*]}"
   for file in "${core[@]}"; do

@@ -15,12 +15,13 @@ namespace all_tuples {
 template <typename T>
 constexpr bool trivially_copyable = __is_trivially_copyable(T);
 
-// The strictest alignment of a scalar, as `max_align_t` gives it where it exists.
-union MaxAlign {
-  long double floating;
-  long long integer;
-  void* pointer;
-};
+// A type of the strictest fundamental alignment. cl's C headers leave
+// `max_align_t` to its C++ ones, which make it `double`.
+#ifdef _MSC_VER
+using MaxAlign = double;
+#else
+using MaxAlign = max_align_t;
+#endif
 
 // Tags the core's placement new, which builds an object in memory it already has.
 struct InPlace {};
