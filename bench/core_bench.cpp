@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../tests/support/flat.hpp"
-#include "host/abi.h"
+#include "tokens/abi.h"
 
 namespace {
 
@@ -32,11 +32,11 @@ flat::FlatInput make_input(const char* name, std::uint64_t end, const std::vecto
 
 // Token trees of the root stream with every splice and group expanded, as the
 // compiler holds them once it has rebuilt the answer.
-std::uint64_t count_output_trees(const at_v3_output& out) {
+std::uint64_t count_output_trees(const at_output& out) {
   std::vector<std::uint64_t> trees;
   std::uint64_t current = 0;
   for (std::uint64_t i = 0; i < out.item_count; ++i) {
-    const at_v3_output_item& item = out.items[i];
+    const at_output_item& item = out.items[i];
     if (item.kind == AT_OUT_END) {
       trees.push_back(current);
       current = 0;
@@ -57,10 +57,10 @@ void expand(benchmark::State& state, const char* name, std::uint64_t end,
   std::uint64_t trees = 0;
   std::uint64_t items = 0;
   for (auto _ : state) {
-    at_v3_output out = input.expand(AT_ALL_TUPLES);
+    at_output out = input.expand("all_tuples");
     if (out.stop_len != 0) {
       state.SkipWithError(std::string(out.stop, out.stop_len).c_str());
-      at_v3_free(out.owner);
+      at_free(out.owner);
       break;
     }
     if (trees == 0) {
@@ -68,7 +68,7 @@ void expand(benchmark::State& state, const char* name, std::uint64_t end,
       items = out.item_count;
     }
     benchmark::DoNotOptimize(out.items);
-    at_v3_free(out.owner);
+    at_free(out.owner);
   }
   state.counters["trees"] = static_cast<double>(trees);
   state.counters["boundary_items"] = static_cast<double>(items);

@@ -1,7 +1,7 @@
 // The core's own peak memory for one call: every byte it takes from malloc,
 // arenas and the encoder's bookkeeping alike, counted through the linker's
 // --wrap, against the size of the answer it returns. Used by bench/memory.py:
-//   core_peak KIND 'ARGUMENTS'   prints `peak_bytes answer_bytes` or the stop.
+//   core_peak MACRO 'ARGUMENTS'   prints `peak_bytes answer_bytes` or the stop.
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +45,7 @@ extern "C" void __wrap_free(void* memory) {  // NOLINT(bugprone-reserved-identif
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: core_peak KIND 'ARGUMENTS'\n");
+    std::fprintf(stderr, "usage: core_peak MACRO 'ARGUMENTS'\n");
     return 2;
   }
   std::string error;
@@ -55,11 +55,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   counted.on = true;
-  const at_v3_output out = input.expand(static_cast<std::uint32_t>(std::atoi(argv[1])));
+  const at_output out = input.expand(argv[1]);
   counted.on = false;
   const std::string stop = flat::stop_of(out);
-  const std::size_t answer = out.item_count * sizeof(at_v3_output_item) + out.text_len;
-  at_v3_free(out.owner);
+  const std::size_t answer = out.item_count * sizeof(at_output_item) + out.text_len;
+  at_free(out.owner);
   if (!stop.empty()) {
     std::fprintf(stderr, "core_peak: %s\n", stop.c_str());
     return 1;

@@ -18,9 +18,6 @@ from hostile import metadata_command, real_rustc
 COMPILER_TARGET = 1.5e9
 CORE_TARGET = 2.0
 
-# The macro kinds of the boundary (src/host/abi.h).
-KINDS = {"all_tuples": 0, "all_tuples_enumerated": 1, "all_tuples_with_size": 2}
-
 # (macro, arguments): one long arity without prefixes for each macro, and the
 # longest full range with one prefix.
 CALLS = [
@@ -64,7 +61,7 @@ def main():
         source = work / "call.rs"
         source.write_text(f"{PREAMBLE}::all_tuples::{call};\n")
         compiler = peak_rss(metadata_command(rustc, source, {"all_tuples": args.macro_crate}, work))
-        done = subprocess.run([args.core_peak, str(KINDS[macro]), arguments],
+        done = subprocess.run([args.core_peak, macro, arguments],
                               check=True, capture_output=True, text=True)
         core, answer = (int(field) for field in done.stdout.split())
         rows.append(f"| `{call}` | {compiler / mib:.0f} MiB | {core / mib:.0f} MiB | "

@@ -1,4 +1,4 @@
-// libFuzzer target for the core's one entry, `at_v3_expand` / `at_v3_free`.
+// libFuzzer target for the core's one entry, `at_expand` / `at_free`.
 //
 // The fuzz bytes are decoded into the token trees of one macro input (layout in
 // README.md), flattened into the records the Rust host passes, and expanded
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "../tests/support/flat.hpp"
-#include "host/abi.h"
+#include "tokens/abi.h"
 
 // The sanitizers' allocation hooks (sanitizer/allocator_interface.h).
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
@@ -393,9 +393,9 @@ struct Flat {
   bool null_text = false;
   bool null_tokens = false;
 
-  at_v3_output expand() const {
-    const at_v3_host host = input.host();
-    return at_v3_expand(macro_kind, null_tokens ? nullptr : input.records.data(), input.records.size(),
+  at_output expand() const {
+    const at_host host = input.host();
+    return at_expand(macro_kind, null_tokens ? nullptr : input.records.data(), input.records.size(),
                         null_text ? nullptr : input.text.data(), input.text.size(), &host);
   }
 };
@@ -456,7 +456,7 @@ void corrupt(Bytes& in, Flat& flat) {
     }
     if (flat.input.records.empty()) continue;
     const std::size_t index = in.next() % flat.input.records.size();
-    at_v3_input_record& record = flat.input.records[index];
+    at_input_record& record = flat.input.records[index];
     flat::Position unused;
     flat::Position& start = index < flat.input.starts.size() ? flat.input.starts[index] : unused;
     std::string unrendered;
@@ -581,18 +581,18 @@ Expected read_reference(const std::vector<Tree>& top) {
 // The answer, decoded as the host rebuilds it.
 
 struct OutTree {
-  const at_v3_output_item* item;
+  const at_output_item* item;
 };
 
 class Answer {
  public:
   // The shared decoding checks the structure; strict adds what holds for well-formed input.
-  Answer(const at_v3_output& out, const flat::FlatInput& input, bool strict)
+  Answer(const at_output& out, const flat::FlatInput& input, bool strict)
       : out_(out), input_(input),
         decoded_(flat::decode(out.items, out.item_count, out.text_len, out.root)) {
     CHECK(decoded_.error.empty(), decoded_.error);
     for (std::uint64_t i = 0; i < out.item_count && strict; ++i) {
-      const at_v3_output_item& item = out.items[i];
+      const at_output_item& item = out.items[i];
       const std::string where = "item " + std::to_string(i) + " of kind " + std::to_string(item.kind);
       const std::size_t records = input.records.size();
       // Splices and stream ends carry no span.
@@ -614,30 +614,30 @@ class Answer {
 
   std::uint64_t root() const { return out_.root; }
 
-  std::string text(const at_v3_output_item& item) const {
+  std::string text(const at_output_item& item) const {
     return std::string(out_.text + item.text_offset, item.text_len);
   }
 
   // The trees of `stream`, splices expanded; false when `budget` runs out first.
   bool trees(std::uint64_t stream, std::vector<OutTree>& out, std::uint64_t& budget) const {
     out.clear();
-    std::vector<const at_v3_output_item*> items;
+    std::vector<const at_output_item*> items;
     const bool complete = flat::trees_of(out_.items, decoded_, stream, items, budget);
-    for (const at_v3_output_item* item : items) out.push_back(OutTree{item});
+    for (const at_output_item* item : items) out.push_back(OutTree{item});
     return complete;
   }
 
   // An identifier as written: a formed one, or the input's own token.
-  std::string ident(const at_v3_output_item& item) const {
+  std::string ident(const at_output_item& item) const {
     if (item.kind == AT_OUT_IDENT) return (item.raw != 0 ? "r#" : "") + text(item);
-    const at_v3_input_record& record = input_.records[item.input_record];
+    const at_input_record& record = input_.records[item.input_record];
     return input_.text.substr(record.text_offset, record.text_len);
   }
 
   // Compact source text: no spaces; `@n` after a token whose span is not the call site.
   bool render(const std::vector<OutTree>& trees, std::string& out, std::uint64_t& budget) const {
     for (const OutTree& tree : trees) {
-      const at_v3_output_item& item = *tree.item;
+      const at_output_item& item = *tree.item;
       switch (item.kind) {
         case AT_OUT_IDENT:
         case AT_OUT_INPUT_IDENT:
@@ -672,7 +672,7 @@ class Answer {
     return true;
   }
 
-  bool trees_of_group(const at_v3_output_item& group, std::vector<OutTree>& out, std::uint64_t& budget) const {
+  bool trees_of_group(const at_output_item& group, std::vector<OutTree>& out, std::uint64_t& budget) const {
     return trees(group.stream, out, budget);
   }
 
@@ -691,7 +691,7 @@ class Answer {
   }
 
   // What the host's `Ident::new` and `Ident::new_raw` accept, for ASCII.
-  void check_ident(const at_v3_output_item& item, const std::string& where) const {
+  void check_ident(const at_output_item& item, const std::string& where) const {
     const std::string name = text(item);
     CHECK(!name.empty(), where + ": empty identifier");
     CHECK(name.compare(0, 2, "r#") != 0, where + ": `r#` in the name: " + name);
@@ -707,7 +707,7 @@ class Answer {
     }
   }
 
-  const at_v3_output& out_;
+  const at_output& out_;
   const flat::FlatInput& input_;
   const flat::Decoded decoded_;
 };
@@ -802,10 +802,10 @@ void check_error_stream(const Answer& answer, const Expected& expected, const st
   std::vector<OutTree> trees;
   std::uint64_t budget = CHECK_BUDGET;
   CHECK(answer.trees(answer.root(), trees, budget) && trees.size() == 4, input);
-  const at_v3_output_item& name = *trees[0].item;
-  const at_v3_output_item& bang = *trees[1].item;
-  const at_v3_output_item& parens = *trees[2].item;
-  const at_v3_output_item& semi = *trees[3].item;
+  const at_output_item& name = *trees[0].item;
+  const at_output_item& bang = *trees[1].item;
+  const at_output_item& parens = *trees[2].item;
+  const at_output_item& semi = *trees[3].item;
   CHECK(name.kind == AT_OUT_IDENT && name.raw == 0 && answer.text(name) == "compile_error", input);
   CHECK(bang.kind == AT_OUT_PUNCT && bang.ch == '!' && bang.spacing == AT_ALONE, input);
   CHECK(parens.kind == AT_OUT_GROUP && parens.delimiter == AT_PARENTHESIS, input);
@@ -877,10 +877,10 @@ void check_expansion(const Answer& answer, const Expected& record, std::uint32_t
     const u128 n = arities[i];
     const std::string where = input + "\n  invocation " + std::to_string(i) + ", arity " +
                               std::to_string(static_cast<std::uint64_t>(n));
-    const at_v3_output_item& name = *trees[4 * i].item;
-    const at_v3_output_item& bang = *trees[4 * i + 1].item;
-    const at_v3_output_item& parens = *trees[4 * i + 2].item;
-    const at_v3_output_item& semi = *trees[4 * i + 3].item;
+    const at_output_item& name = *trees[4 * i].item;
+    const at_output_item& bang = *trees[4 * i + 1].item;
+    const at_output_item& parens = *trees[4 * i + 2].item;
+    const at_output_item& semi = *trees[4 * i + 3].item;
     CHECK(name.kind == AT_OUT_INPUT_IDENT && name.input_record == macro.span && name.span == macro.span, where);
     CHECK(bang.kind == AT_OUT_PUNCT && bang.ch == '!' && bang.spacing == AT_ALONE && bang.span == AT_CALL_SITE, where);
     CHECK(parens.kind == AT_OUT_GROUP && parens.delimiter == AT_PARENTHESIS && parens.span == AT_CALL_SITE, where);
@@ -969,11 +969,11 @@ void on_malloc(const volatile void*, std::size_t size) {
 // The hooks are installed only in pairs.
 void on_free(const volatile void*) {}
 
-std::string serialize(const at_v3_output& out) {
+std::string serialize(const at_output& out) {
   std::string bytes(out.stop == nullptr ? "" : std::string(out.stop, out.stop_len));
   bytes += '\0';
   if (out.item_count != 0) {
-    bytes.append(reinterpret_cast<const char*>(out.items), out.item_count * sizeof(at_v3_output_item));
+    bytes.append(reinterpret_cast<const char*>(out.items), out.item_count * sizeof(at_output_item));
   }
   if (out.text_len != 0) bytes.append(out.text, out.text_len);
   return bytes + '\0' + std::to_string(out.root);
@@ -1018,17 +1018,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   watching = true;
   largest_allocation = 0;
-  const at_v3_output first = flat.expand();
+  const at_output first = flat.expand();
   watching = false;
   const std::size_t largest = largest_allocation;
-  const at_v3_output second = flat.expand();
+  const at_output second = flat.expand();
   CHECK(serialize(first) == serialize(second), input + ": two runs differ");
-  at_v3_free(second.owner);
+  at_free(second.owner);
 
   const std::string stop = first.stop == nullptr ? "" : std::string(first.stop, first.stop_len);
   if (hostile) {
     if (stop.empty()) Answer(first, flat.input, false);
-    at_v3_free(first.owner);
+    at_free(first.owner);
     return 0;
   }
   CHECK(stop.empty(), input + ": stop: " + stop);
@@ -1057,6 +1057,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check_expansion(answer, expected, kind, input);
     }
   }
-  at_v3_free(first.owner);
+  at_free(first.owner);
   return 0;
 }

@@ -8,7 +8,6 @@
 
 #include "generation/attrs.hpp"
 #include "generation/ident_tuples.hpp"
-#include "support/stop.hpp"
 
 namespace all_tuples {
 
@@ -48,38 +47,41 @@ InvocationRange make_invocation_range(const AllTuples& record);
 // The largest expansion, in token trees, that a call may produce.
 constexpr uint64_t MAX_EXPANSION_TOKENS = uint64_t{1} << 24;
 
-// One macro: the driver of its name, and what sets its expansion apart.
+// The most bytes of formed identifiers (`P0`, `p1`, ...) that a call may hold.
+constexpr uint64_t MAX_IDENT_BYTES = uint64_t{1} << 27;
+
+// One macro: the name it is registered under, the shape of its identifier
+// tuples, and whether each invocation starts with its arity as `Nusize ,`.
 struct Macro {
-  uint32_t kind;  // its ABI constant, AT_ALL_TUPLES ...
-  Result<TokenStream, Stop> (*driver)(Arena& arena, const Input& input);
-  Result<IdentTupleList, Stop> (*build)(Arena& arena, const AllTuples& record);
-  Result<TokenStream, Stop> (*choose)(Arena& arena, const AllTuples& record,
-                                      const IdentTupleList& list, Arity n);
-  bool passes_arity;  // each invocation starts with `Nusize ,`
-  // The trees of one identifier tuple of `prefixes` identifiers.
-  uint64_t (*tuple_trees)(uint64_t prefixes);
+  Str name;
+  TupleShape shape;
+  bool passes_arity;
 };
 
-// The macros, row i for ABI constant i.
-extern const Macro MACROS[];
-extern const size_t MACRO_COUNT;
+// The macros, in the order of their registration.
+inline constexpr Macro MACROS[] = {
+    {"all_tuples", TupleShape::Plain, false},
+    {"all_tuples_enumerated", TupleShape::Enumerated, false},
+    {"all_tuples_with_size", TupleShape::Plain, true},
+};
 
-// The row of ABI constant `kind`, or null for an unknown one.
-const Macro* find_macro(uint32_t kind);
+// The row named `name`, or null.
+const Macro* find_macro(Str name);
 
 // An upper bound of the token trees that the expansion and the identifier
 // tuple list hold, saturating at UINT64_MAX.
 uint64_t count_expansion_tokens(const AllTuples& record, const Macro& macro);
 
-// The most bytes of formed identifiers (`P0`, `p1`, ...) that a call may hold.
-constexpr uint64_t MAX_IDENT_BYTES = uint64_t{1} << 27;
-
 // The bytes of the identifiers that the identifier tuple list forms: each
 // prefix once per index below `end`, with the index's digits; saturating.
 uint64_t count_ident_bytes(const AllTuples& record);
 
-// What every driver runs, with its own row.
-Result<TokenStream, Stop> expand(Arena& arena, const Macro& macro, const Input& input);
+// `compile_error ! ( "message" ) ;` at the error's span, its string literal at the call site.
+TokenStream error_stream(Call& call, const UserError& error);
+
+// The output of one invocation of `macro`: its expansion, or the error stream
+// of its first user error. A stop leaves it incomplete.
+TokenStream expand(Call& call, const Macro& macro, const Input& input);
 
 }  // namespace all_tuples
 

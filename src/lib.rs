@@ -276,7 +276,7 @@ use proc_macro::TokenStream;
 /// is refused the same way, before anything is expanded.
 #[proc_macro]
 pub fn all_tuples(input: TokenStream) -> TokenStream {
-    host::expand(host::abi::ALL_TUPLES, input)
+    host::expand("all_tuples", input)
 }
 
 /// Like [`all_tuples!`], with each element's index in front of its
@@ -342,7 +342,7 @@ pub fn all_tuples(input: TokenStream) -> TokenStream {
 /// `END` than with [`all_tuples!`].
 #[proc_macro]
 pub fn all_tuples_enumerated(input: TokenStream) -> TokenStream {
-    host::expand(host::abi::ALL_TUPLES_ENUMERATED, input)
+    host::expand("all_tuples_enumerated", input)
 }
 
 /// Like [`all_tuples!`], with the arity first: each call starts with the
@@ -402,5 +402,5 @@ pub fn all_tuples_enumerated(input: TokenStream) -> TokenStream {
 /// [size limit](crate#size-limit).
 #[proc_macro]
 pub fn all_tuples_with_size(input: TokenStream) -> TokenStream {
-    host::expand(host::abi::ALL_TUPLES_WITH_SIZE, input)
+    host::expand("all_tuples_with_size", input)
 }

@@ -4,42 +4,39 @@ namespace all_tuples {
 
 namespace {
 
-// Takes a braced list as an array: <initializer_list> is a C++ standard header.
 template <size_t N>
-TokenStream tokens(Arena& arena, const TokenTree (&trees)[N]) {
+TokenStream tokens(Arena& arena, const Piece (&pieces)[N]) {
   TokenStream out;
   out.pieces.reserve(arena, N);
-  for (const TokenTree& tree : trees) out.push(arena, tree);
+  out.append(arena, View<Piece>{pieces, N});
   return out;
 }
 
-TokenTree parens(Arena& arena, const TokenStream& content) {
-  return make_group(arena, Delimiter::Parenthesis, content);
-}
+Piece parens(Call& call, TokenStream content) { return make_group(call, AT_PARENTHESIS, content); }
 
 // `# [ content ]`, appended to `out`.
-void push_attribute(Arena& arena, TokenStream& out, const TokenStream& content) {
-  out.push(arena, make_punct('#'));
-  out.push(arena, make_group(arena, Delimiter::Bracket, content));
+void push_attribute(Call& call, TokenStream& out, TokenStream content) {
+  out.push(call.arena, make_punct('#'));
+  out.push(call.arena, make_group(call, AT_BRACKET, content));
 }
 
 // `cfg_attr ( condition , body )`
-TokenStream cfg_attr(Arena& arena, const TokenStream& condition, const TokenStream& body) {
+TokenStream cfg_attr(Call& call, const TokenStream& condition, const TokenStream& body) {
   TokenStream inner;
-  inner.append(arena, condition);
-  inner.push(arena, make_punct(','));
-  inner.append(arena, body);
-  return tokens(arena, {make_ident("cfg_attr"), parens(arena, inner)});
+  inner.append(call.arena, condition.pieces.view());
+  inner.push(call.arena, make_punct(','));
+  inner.append(call.arena, body.pieces.view());
+  return tokens(call.arena, {make_ident("cfg_attr"), parens(call, static_cast<TokenStream&&>(inner))});
 }
 
 // `doc ( word )`
-TokenStream doc_word(Arena& arena, const char* word) {
-  return tokens(arena, {make_ident("doc"), parens(arena, tokens(arena, {make_ident(word)}))});
+TokenStream doc_word(Call& call, const char* word) {
+  return tokens(call.arena, {make_ident("doc"), parens(call, tokens(call.arena, {make_ident(word)}))});
 }
 
 // `doc = "sentence"`
-TokenStream doc_string(Arena& arena, Str sentence) {
-  return tokens(arena, {make_ident("doc"), make_punct('='), string_literal(sentence)});
+TokenStream doc_string(Call& call, Str sentence) {
+  return tokens(call.arena, {make_ident("doc"), make_punct('='), string_literal(sentence)});
 }
 
 }  // namespace
@@ -58,32 +55,35 @@ Str documentation_sentence(Arena& arena, Arity start, Arity end) {
   return out.str();
 }
 
-CallAttrs build_attrs(Arena& arena, const AllTuples& record) {
+CallAttrs build_attrs(Call& call, const AllTuples& record) {
   CallAttrs out;
   if (!record.fake_variadic) return out;
 
   // `any ( docsrs , docsrs_dep )`
-  const TokenStream names =
-      tokens(arena, {make_ident("docsrs"), make_punct(','), make_ident("docsrs_dep")});
-  const TokenStream condition = tokens(arena, {make_ident("any"), parens(arena, names)});
+  const TokenStream condition = tokens(
+      call.arena,
+      {make_ident("any"),
+       parens(call, tokens(call.arena, {make_ident("docsrs"), make_punct(','), make_ident("docsrs_dep")}))});
 
-  push_attribute(arena, out.hidden, cfg_attr(arena, condition, doc_word(arena, "hidden")));
-  const Str sentence = documentation_sentence(arena, record.start, record.end);
+  push_attribute(call, out.hidden, cfg_attr(call, condition, doc_word(call, "hidden")));
+  const Str sentence = documentation_sentence(call.arena, record.start, record.end);
   if (record.start <= 1 && record.end >= 1) {
-    push_attribute(arena, out.one, cfg_attr(arena, condition, doc_word(arena, "fake_variadic")));
-    push_attribute(arena, out.one, cfg_attr(arena, condition, doc_string(arena, sentence)));
+    push_attribute(call, out.one, cfg_attr(call, condition, doc_word(call, "fake_variadic")));
+    push_attribute(call, out.one, cfg_attr(call, condition, doc_string(call, sentence)));
     return out;
   }
   // Outside the range the 1-tuple impl exists only in documentation builds.
-  push_attribute(arena, out.one, tokens(arena, {make_ident("cfg"), parens(arena, condition)}));
-  push_attribute(arena, out.one, doc_word(arena, "fake_variadic"));
-  push_attribute(arena, out.one, doc_string(arena, sentence));
+  TokenStream gate;
+  gate.append(call.arena, condition.pieces.view());
+  push_attribute(call, out.one, tokens(call.arena, {make_ident("cfg"), parens(call, static_cast<TokenStream&&>(gate))}));
+  push_attribute(call, out.one, doc_word(call, "fake_variadic"));
+  push_attribute(call, out.one, doc_string(call, sentence));
   return out;
 }
 
-TokenStream attrs(const CallAttrs& call, Arity n) {
-  if (n == 0) return TokenStream{};
-  return n == 1 ? call.one : call.hidden;
+View<Piece> attrs(const CallAttrs& call_attrs, Arity n) {
+  if (n == 0) return View<Piece>{};
+  return n == 1 ? call_attrs.one.pieces.view() : call_attrs.hidden.pieces.view();
 }
 
 }  // namespace all_tuples

@@ -20,10 +20,10 @@ struct CallAttrs {
 };
 
 // Empty attributes without the marker.
-CallAttrs build_attrs(Arena& arena, const AllTuples& record);
+CallAttrs build_attrs(Call& call, const AllTuples& record);
 
 // The attributes that the invocation of arity n carries.
-TokenStream attrs(const CallAttrs& call, Arity n);
+View<Piece> attrs(const CallAttrs& call_attrs, Arity n);
 
 // The most trees that `attrs` gives one invocation, a group counting as one
 // tree plus its content: arity 1 within the range carries two attributes of

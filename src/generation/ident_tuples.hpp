@@ -6,54 +6,53 @@
 #include "support/c_library.hpp"
 
 #include "reading/record.hpp"
-#include "support/stop.hpp"
 
 namespace all_tuples {
 
+// What one identifier tuple is: the identifiers alone (one tree, or none
+// without prefixes), or a parenthesised list with the index first.
+enum class TupleShape { Plain, Enumerated };
+
 // The identifier tuples of one call, built once and only read afterwards.
 struct IdentTupleList {
-  // The identifier tuples below `first_shared` joined by commas, flat; each
-  // tuple is one tree, or none for a plain call without prefixes. Their
-  // entries and the argument lists up to `first_shared` are views of it; each
-  // later tuple is held by the argument list that adds it. No tree is held twice.
-  TokenStream joined;
-  size_t count = 0;
+  Arity count = 0;  // the entries: one per index below `end`
   bool empty_tuples = false;
-  // argument_lists[n - first_shared]: the argument list of arity n for the arities
+  // argument_lists[n - start]: the argument list of arity n for the arities
   // `start..=end`, each built on the one before, so that every arity shares
-  // the tokens of the shorter ones. The first is a view of `joined`: a chain
-  // below `start` would make the host copy trees for arities that are never emitted.
-  Vec<const TokenStream*> argument_lists;
-  size_t first_shared = 0;
+  // the tokens of the shorter ones. Each tuple from `start` on is held by the
+  // argument list that adds it; no tree is held twice. The first holds the
+  // tuples below `start` flat: a chain of lists below `start` would make the
+  // host copy trees for arities that are never emitted.
+  Vec<const SharedStream*> argument_lists;
+  Arity start = 0;
 
-  // The identifier tuple of index i < count.
-  TokenStream entry(size_t i) const;
-  // Entries 0..n joined by commas, for n <= count.
-  TokenStream head(Arity n) const;
+  // The identifier tuple of index i < count: one piece, or none for empty tuples.
+  View<Piece> entry(Arity i) const;
 };
 
-// The prefix's text followed by the decimal index, lexed as one identifier.
-Result<TokenTree, Stop> form_ident(Arena& arena, const TokenTree& prefix, size_t index);
+// The prefix's text followed by the decimal index, lexed as one identifier;
+// a text that does not lex stops the call.
+Piece form_ident(Arena& arena, Str prefix, Arity index);
 
-// One plain tuple: nothing, the identifier alone, or a parenthesised list.
-TokenStream to_ident_tuple(Arena& arena, const Vec<TokenTree>& identifiers, size_t count);
+// One plain tuple of the prefixes themselves: nothing, the identifier alone, or a parenthesised list.
+TokenStream to_ident_tuple(Call& call, View<InputToken> prefixes);
 
-// One enumerated tuple: `(index, identifiers...)`.
-TokenStream to_ident_tuple_enumerated(Arena& arena, const Vec<TokenTree>& identifiers, Arity index);
+// One enumerated tuple of the prefixes themselves: `(index, prefixes...)`.
+TokenStream to_ident_tuple_enumerated(Call& call, View<InputToken> prefixes, Arity index);
 
-// The trees of one tuple of `to_ident_tuple` or `to_ident_tuple_enumerated`
-// for `prefixes` identifiers, a group counting as one tree plus its content.
+// The trees of one tuple for `prefixes` identifiers, a group counting as one
+// tree plus its content.
 uint64_t count_tuple_trees(uint64_t prefixes);
 uint64_t count_tuple_trees_enumerated(uint64_t prefixes);
 
-Result<IdentTupleList, Stop> build_ident_tuples(Arena& arena, const AllTuples& record);
-Result<IdentTupleList, Stop> build_ident_tuples_enumerated(Arena& arena, const AllTuples& record);
+IdentTupleList build_ident_tuples(Call& call, const AllTuples& record);
+IdentTupleList build_ident_tuples_enumerated(Call& call, const AllTuples& record);
 
-// The argument list of arity n: the first n tuples, comma-separated.
-Result<TokenStream, Stop> choose_ident_tuples(Arena& arena, const AllTuples& record,
-                                              const IdentTupleList& list, Arity n);
-Result<TokenStream, Stop> choose_ident_tuples_enumerated(Arena& arena, const AllTuples& record,
-                                                         const IdentTupleList& list, Arity n);
+// The argument list of arity n: the first n tuples, comma-separated; beyond
+// the list it stops the call.
+TokenStream choose_ident_tuples(Call& call, const AllTuples& record, const IdentTupleList& list, Arity n);
+TokenStream choose_ident_tuples_enumerated(Call& call, const AllTuples& record, const IdentTupleList& list,
+                                           Arity n);
 
 }  // namespace all_tuples
 

@@ -1,11 +1,10 @@
-//! The `#[repr(C)]` mirror of `abi.h`; both sides pin the same sizes.
+//! The `#[repr(C)]` mirror of `src/tokens/abi.h`; its test holds every field
+//! offset and size against the table that the header's `static_assert`s read.
 
 use std::os::raw::{c_char, c_void};
 
-/// The macros, as the core's table of them is indexed.
-pub const ALL_TUPLES: u32 = 0;
-pub const ALL_TUPLES_ENUMERATED: u32 = 1;
-pub const ALL_TUPLES_WITH_SIZE: u32 = 2;
+/// `AT_ABI_VERSION`: the core refuses a host of another version.
+pub const ABI_VERSION: u32 = 4;
 
 pub const IDENT: u8 = 0;
 pub const PUNCT: u8 = 1;
@@ -29,10 +28,10 @@ pub const OUT_INT_USIZE: u8 = 3;
 pub const OUT_STRING: u8 = 4;
 pub const OUT_GROUP: u8 = 5;
 pub const OUT_SPLICE: u8 = 6;
-pub const OUT_END: u8 = 7;
-pub const OUT_INPUT_IDENT: u8 = 8;
+pub const OUT_INPUT_IDENT: u8 = 7;
+pub const OUT_END: u8 = 8;
 
-/// `at_v3_input_record`: one token tree of the input.
+/// `at_input_record`: one token tree of the input.
 #[repr(C)]
 #[derive(Clone, Copy, Default)]
 pub struct InputRecord {
@@ -45,7 +44,7 @@ pub struct InputRecord {
     pub delimiter: u8,
 }
 
-/// The callbacks of `at_v3_host`; they must never unwind into the core.
+/// The callbacks of `at_host`; they must never unwind into the core.
 pub type StartFn = extern "C" fn(*mut c_void, u64, *mut u64, *mut u64) -> u8;
 pub type DebugFn = extern "C" fn(*mut c_void, u64, *mut *const c_char, *mut u64) -> u8;
 
@@ -56,7 +55,7 @@ pub struct Host {
     pub context: *mut c_void,
 }
 
-/// `at_v3_output_item`; its two unions are read through the accessors named
+/// `at_output_item`; its two unions are read through the accessors named
 /// after their members, each for the kinds that `abi.h` gives it.
 #[repr(C)]
 #[derive(Clone, Copy)]
@@ -112,25 +111,94 @@ pub struct Output {
     pub owner: *mut c_void,
 }
 
-const _: [(); 32] = [(); std::mem::size_of::<InputRecord>()];
-const _: [(); 32] = [(); std::mem::size_of::<OutputItem>()];
-#[cfg(target_pointer_width = "64")]
-const _: [(); 64] = [(); std::mem::size_of::<Output>()];
-#[cfg(target_pointer_width = "64")]
-const _: [(); 24] = [(); std::mem::size_of::<Host>()];
-#[cfg(target_pointer_width = "32")]
-const _: [(); 48] = [(); std::mem::size_of::<Output>()];
-#[cfg(target_pointer_width = "32")]
-const _: [(); 12] = [(); std::mem::size_of::<Host>()];
-
 extern "C" {
-    pub fn at_v3_expand(
-        macro_kind: u32,
+    pub fn at_expand(
+        abi_version: u32,
+        macro_name: *const c_char,
+        macro_name_len: u64,
         tokens: *const InputRecord,
         token_count: u64,
         text: *const c_char,
         text_len: u64,
         host: *const Host,
     ) -> Output;
-    pub fn at_v3_free(owner: *mut c_void);
+    pub fn at_free(owner: *mut c_void);
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+    use std::mem::{size_of, MaybeUninit};
+
+    /// `(field, offset)` of each named field of `$ty`, by the header's name for it.
+    macro_rules! offsets {
+        ($ty:ty { $($c_name:ident: $field:ident),* }) => {{
+            let value = MaybeUninit::<$ty>::uninit();
+            let base = value.as_ptr();
+            // SAFETY: `addr_of!` takes the field's address without reading it.
+            vec![$((stringify!($c_name), unsafe { std::ptr::addr_of!((*base).$field) } as usize - base as usize)),*]
+        }};
+    }
+
+    /// The header's `X(...)` lines of its layout and size tables, split at the commas.
+    fn header_rows() -> Vec<Vec<String>> {
+        include_str!("../tokens/abi.h")
+            .lines()
+            .filter_map(|line| line.trim().strip_prefix("X(at_"))
+            .filter_map(|rest| rest.split(')').next())
+            .map(|row| row.split(',').map(|field| field.trim().to_string()).collect())
+            .collect()
+    }
+
+    fn expected(row: &[String]) -> usize {
+        let wide = cfg!(target_pointer_width = "64");
+        row[if wide { row.len() - 2 } else { row.len() - 1 }].parse().expect("a number")
+    }
+
+    #[test]
+    fn every_offset_and_size_is_the_headers() {
+        let mirror: Vec<(&str, usize, Vec<(&str, usize)>)> = vec![
+            (
+                "input_record",
+                size_of::<InputRecord>(),
+                offsets!(InputRecord {
+                    text_offset: text_offset, text_len: text_len, tree_len: tree_len, span: span,
+                    kind: kind, spacing: spacing, delimiter: delimiter
+                }),
+            ),
+            ("host", size_of::<Host>(), offsets!(Host { start: start, debug: debug, context: context })),
+            (
+                "output_item",
+                size_of::<OutputItem>(),
+                offsets!(OutputItem {
+                    integer: word, text_offset: text_offset, text_len: text_len, span: span,
+                    kind: kind, raw: byte, last_use: last_use, ch: ch
+                }),
+            ),
+            (
+                "output",
+                size_of::<Output>(),
+                offsets!(Output {
+                    item_count: item_count, text_len: text_len, root: root, stop_len: stop_len,
+                    items: items, text: text, stop: stop, owner: owner
+                }),
+            ),
+        ];
+        let rows = header_rows();
+        let mut checked = 0;
+        for (ty, size, fields) in &mirror {
+            let sizes: Vec<&Vec<String>> = rows.iter().filter(|row| row.len() == 3 && row[0] == *ty).collect();
+            assert_eq!(sizes.len(), 1, "one size of at_{}", ty);
+            assert_eq!(*size, expected(sizes[0]), "size of at_{}", ty);
+            let header: Vec<(String, usize)> = rows
+                .iter()
+                .filter(|row| row.len() == 4 && row[0] == *ty)
+                .map(|row| (row[1].clone(), expected(row)))
+                .collect();
+            let ours: Vec<(String, usize)> = fields.iter().map(|(name, at)| (name.to_string(), *at)).collect();
+            assert_eq!(ours, header, "fields of at_{}", ty);
+            checked += 1 + header.len();
+        }
+        assert_eq!(checked, rows.len(), "every row of the header belongs to a mirrored type");
+    }
 }

@@ -12,10 +12,10 @@ use std::os::raw::{c_char, c_void};
 use std::panic::{self, AssertUnwindSafe};
 use std::slice;
 
-/// Expands one invocation of the macro whose ABI constant is `kind`
-/// (`abi::ALL_TUPLES` ...). An internal stop of the core becomes a panic with
-/// its message, which the compiler reports at the invocation.
-pub fn expand(kind: u32, input: TokenStream) -> TokenStream {
+/// Expands one invocation of the macro registered as `name`. An internal stop
+/// of the core becomes a panic with its message, which the compiler reports
+/// at the invocation.
+pub fn expand(name: &str, input: TokenStream) -> TokenStream {
     let flat = Flat::new(input);
     let context = Context { trees: &flat.trees, rendered: RefCell::new(Vec::new()) };
     let host = abi::Host {
@@ -27,8 +27,10 @@ pub fn expand(kind: u32, input: TokenStream) -> TokenStream {
     // `host` with its context outlives the call; the core reads them during
     // the call only and never unwinds.
     let output = unsafe {
-        abi::at_v3_expand(
-            kind,
+        abi::at_expand(
+            abi::ABI_VERSION,
+            name.as_ptr() as *const c_char,
+            name.len() as u64,
             flat.tokens.as_ptr(),
             flat.tokens.len() as u64,
             flat.text.0.as_ptr() as *const c_char,
@@ -261,8 +263,8 @@ struct Answer(abi::Output);
 
 impl Drop for Answer {
     fn drop(&mut self) {
-        // SAFETY: `owner` came from `at_v3_expand` and is freed once, here.
-        unsafe { abi::at_v3_free(self.0.owner) }
+        // SAFETY: `owner` came from `at_expand` and is freed once, here.
+        unsafe { abi::at_free(self.0.owner) }
     }
 }
 
@@ -302,22 +304,13 @@ struct View<'a> {
     root: u64,
 }
 
-/// One leaf token that the decoder asks its builder for.
-enum Leaf<'a> {
-    Ident { name: &'a str, raw: bool },
-    InputIdent(u64),
-    Punct { ch: char, joint: bool },
-    Int(u64),
-    IntUsize(u64),
-    Str(&'a str),
-}
-
 /// Makes the trees and streams that the decoder describes; `None` where an
 /// item refers to something the builder does not have.
 trait Builder {
     type Stream: Clone + Default;
     type Tree;
-    fn leaf(&mut self, leaf: Leaf<'_>, span: u32) -> Option<Self::Tree>;
+    /// A leaf item, with its text for `OUT_IDENT` and `OUT_STRING` (else empty).
+    fn leaf(&mut self, item: &abi::OutputItem, text: &str) -> Option<Self::Tree>;
     fn group(&mut self, delimiter: u8, content: Self::Stream, span: u32) -> Option<Self::Tree>;
     fn collect(&mut self, trees: Vec<Self::Tree>) -> Self::Stream;
     fn extend(&mut self, stream: &mut Self::Stream, trees: Vec<Self::Tree>);
@@ -346,17 +339,9 @@ fn decode<B: Builder>(view: &View<'_>, builder: &mut B) -> Result<B::Stream, Str
                 slot.clone()
             }
         };
-        let leaf = match item.kind {
-            abi::OUT_IDENT => {
-                Leaf::Ident { name: str_at(item).ok_or_else(malformed)?, raw: item.raw() }
-            }
-            abi::OUT_INPUT_IDENT => Leaf::InputIdent(item.input_record()),
-            abi::OUT_PUNCT => {
-                Leaf::Punct { ch: char::from(item.ch), joint: item.spacing() == abi::JOINT }
-            }
-            abi::OUT_INT => Leaf::Int(item.integer()),
-            abi::OUT_INT_USIZE => Leaf::IntUsize(item.integer()),
-            abi::OUT_STRING => Leaf::Str(str_at(item).ok_or_else(malformed)?),
+        let text = match item.kind {
+            abi::OUT_IDENT | abi::OUT_STRING => str_at(item).ok_or_else(malformed)?,
+            abi::OUT_PUNCT | abi::OUT_INT | abi::OUT_INT_USIZE | abi::OUT_INPUT_IDENT => "",
             abi::OUT_GROUP => {
                 let content = fetch(item.stream()).ok_or_else(malformed)?;
                 let group =
@@ -380,7 +365,7 @@ fn decode<B: Builder>(view: &View<'_>, builder: &mut B) -> Result<B::Stream, Str
             }
             _ => return Err(malformed()),
         };
-        trees.push(builder.leaf(leaf, item.span).ok_or_else(malformed)?);
+        trees.push(builder.leaf(item, text).ok_or_else(malformed)?);
     }
     let root = usize::try_from(view.root).ok().and_then(|root| streams.get_mut(root)?.take());
     root.ok_or_else(malformed)
@@ -414,12 +399,13 @@ impl Builder for Compiler<'_> {
     type Stream = TokenStream;
     type Tree = TokenTree;
 
-    fn leaf(&mut self, leaf: Leaf<'_>, handle: u32) -> Option<TokenTree> {
-        let mut tree: TokenTree = match leaf {
-            Leaf::Ident { name, raw: true } => return Some(Ident::new_raw(name, self.span(handle)?).into()),
-            Leaf::Ident { name, raw: false } => return Some(Ident::new(name, self.span(handle)?).into()),
+    fn leaf(&mut self, item: &abi::OutputItem, text: &str) -> Option<TokenTree> {
+        let handle = item.span;
+        let mut tree: TokenTree = match item.kind {
+            abi::OUT_IDENT if item.raw() => return Some(Ident::new_raw(text, self.span(handle)?).into()),
+            abi::OUT_IDENT => return Some(Ident::new(text, self.span(handle)?).into()),
             // The compiler's own identifier: one it has already reported is not remade.
-            Leaf::InputIdent(token) => match self.0.trees.get(usize::try_from(token).ok()?)? {
+            abi::OUT_INPUT_IDENT => match self.0.trees.get(usize::try_from(item.input_record()).ok()?)? {
                 TokenTree::Ident(ident) => {
                     let mut ident = ident.clone();
                     ident.set_span(self.span(handle)?);
@@ -427,12 +413,13 @@ impl Builder for Compiler<'_> {
                 }
                 _ => return None,
             },
-            Leaf::Punct { ch, joint } => {
-                Punct::new(ch, if joint { Spacing::Joint } else { Spacing::Alone }).into()
+            abi::OUT_PUNCT => {
+                let spacing = if item.spacing() == abi::JOINT { Spacing::Joint } else { Spacing::Alone };
+                Punct::new(char::from(item.ch), spacing).into()
             }
-            Leaf::Int(value) => Literal::usize_unsuffixed(value as usize).into(),
-            Leaf::IntUsize(value) => Literal::usize_suffixed(value as usize).into(),
-            Leaf::Str(text) => Literal::string(text).into(),
+            abi::OUT_INT => Literal::usize_unsuffixed(item.integer() as usize).into(),
+            abi::OUT_INT_USIZE => Literal::usize_suffixed(item.integer() as usize).into(),
+            _ => Literal::string(text).into(),
         };
         // The call site is every new token's default.
         if handle != abi::CALL_SITE {

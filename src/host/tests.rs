@@ -2,7 +2,7 @@
 //! compiler's token types work only inside a macro expansion.
 
 use super::abi::{self, OutputItem};
-use super::{decode, Builder, Leaf, View};
+use super::{decode, Builder, View};
 
 /// Renders what the decoder asks for: `name@span`, `,~` for a joint punct,
 /// `in0` for input identifier 0 (the only one it has).
@@ -27,17 +27,19 @@ impl Builder for Text {
     type Stream = String;
     type Tree = String;
 
-    fn leaf(&mut self, leaf: Leaf<'_>, span: u32) -> Option<String> {
-        let text = match leaf {
-            Leaf::Ident { name, raw } => format!("{}{}", if raw { "r#" } else { "" }, name),
-            Leaf::InputIdent(0) => "in0".to_string(),
-            Leaf::InputIdent(_) => return None,
-            Leaf::Punct { ch, joint } => format!("{}{}", ch, if joint { "~" } else { "" }),
-            Leaf::Int(value) => value.to_string(),
-            Leaf::IntUsize(value) => format!("{}usize", value),
-            Leaf::Str(text) => format!("{:?}", text),
+    fn leaf(&mut self, item: &OutputItem, text: &str) -> Option<String> {
+        let text = match item.kind {
+            abi::OUT_IDENT => format!("{}{}", if item.raw() { "r#" } else { "" }, text),
+            abi::OUT_INPUT_IDENT if item.input_record() == 0 => "in0".to_string(),
+            abi::OUT_INPUT_IDENT => return None,
+            abi::OUT_PUNCT => {
+                format!("{}{}", char::from(item.ch), if item.spacing() == abi::JOINT { "~" } else { "" })
+            }
+            abi::OUT_INT => item.integer().to_string(),
+            abi::OUT_INT_USIZE => format!("{}usize", item.integer()),
+            _ => format!("{:?}", text),
         };
-        Some(at(text, span))
+        Some(at(text, item.span))
     }
 
     fn group(&mut self, delimiter: u8, content: String, span: u32) -> Option<String> {
@@ -166,7 +168,7 @@ fn malformed_answers_are_errors() {
         ("text offset wrapping", vec![text(abi::OUT_STRING, u64::MAX, 2), end()], 0),
         ("text that is not UTF-8", vec![text(abi::OUT_STRING, 4, 2), end()], 0),
         ("an input identifier the host does not have", vec![item(abi::OUT_INPUT_IDENT, 1, 0), end()], 0),
-        ("an unknown kind", vec![item(abi::OUT_INPUT_IDENT + 1, 0, 0), end()], 0),
+        ("an unknown kind", vec![item(abi::OUT_END + 1, 0, 0), end()], 0),
     ];
     for (name, items, root) in cases {
         assert_eq!(

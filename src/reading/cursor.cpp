@@ -36,11 +36,11 @@ void format_line_column(Text& out, LineColumn position) {
       << Decimal{position.column} << " }";
 }
 
-Str format_found(InputToken found) { return found ? found.debug() : Str("None"); }
+Str format_found(Arena& arena, InputToken found) { return found ? debug_of(arena, found) : Str("None"); }
 
-void format_found_at(Text& out, InputToken found) {
+void format_found_at(Arena& arena, Text& out, InputToken found) {
   if (found) {
-    format_line_column(out, found.start());
+    format_line_column(out, start_of(arena, found));
   } else {
     out << "None";
   }
@@ -53,8 +53,8 @@ Str Failure::display(Arena& arena) const {
   } else {
     out << "Parser failed: expected " << expected << ", because " << detail;
   }
-  out << ", found " << format_found(found) << " at ";
-  format_found_at(out, found);
+  out << ", found " << format_found(arena, found) << " at ";
+  format_found_at(arena, out, found);
   return out.str();
 }
 

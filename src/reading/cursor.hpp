@@ -5,9 +5,9 @@
 
 #include "support/c_library.hpp"
 
-#include "host/tokens.hpp"
 #include "support/result.hpp"
 #include "support/text.hpp"
+#include "tokens/tokens.hpp"
 
 namespace all_tuples {
 
@@ -52,10 +52,10 @@ struct Failure {
 void format_line_column(Text& out, LineColumn position);
 
 // The found-token part of a message: its debug rendering, or "None".
-Str format_found(InputToken found);
+Str format_found(Arena& arena, InputToken found);
 
 // The found-position part of a message, or "None".
-void format_found_at(Text& out, InputToken found);
+void format_found_at(Arena& arena, Text& out, InputToken found);
 
 // Reads `Element` in a transaction: the cursor moves only when it succeeds.
 template <class Element>

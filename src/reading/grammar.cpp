@@ -63,7 +63,7 @@ Result<Keyword, Failure> read_keyword(Arena& arena, TokenCursor& cursor) {
     failure.kind = Failure::Kind::Reason;
     Text detail(arena);
     detail << "keyword for \"" << Keyword::SHORT_NAME << "\" expected, got \"" << text << "\" at ";
-    format_line_column(detail, ident.value().token.start());
+    format_line_column(detail, start_of(arena, ident.value().token));
     failure.detail = detail.str();
     return failure;
   }
@@ -71,7 +71,7 @@ Result<Keyword, Failure> read_keyword(Arena& arena, TokenCursor& cursor) {
 }
 
 // The content of a group of `delimiter`, named `name` when it is missing.
-Result<TokenCursor, Failure> open_group(TokenCursor& cursor, Delimiter delimiter, Str name) {
+Result<TokenCursor, Failure> open_group(TokenCursor& cursor, uint8_t delimiter, Str name) {
   const InputToken token = cursor.next();
   if (!token || !token.is_group(delimiter)) return Failure::unexpected(name, token);
   return TokenCursor::content(token);
@@ -98,7 +98,7 @@ Result<KFakeVariadic, Failure> KFakeVariadic::read(Arena& arena, TokenCursor& cu
 }
 
 Result<MarkerParen, Failure> MarkerParen::read(Arena& arena, TokenCursor& cursor) {
-  Result<TokenCursor, Failure> content = open_group(cursor, Delimiter::Parenthesis, NAME);
+  Result<TokenCursor, Failure> content = open_group(cursor, AT_PARENTHESIS, NAME);
   if (!content.ok()) return content.error();
   TokenCursor& inner = content.value();
   const Result<KFakeVariadic, Failure> marker = read_element<KFakeVariadic>(arena, inner);
@@ -109,7 +109,7 @@ Result<MarkerParen, Failure> MarkerParen::read(Arena& arena, TokenCursor& cursor
 }
 
 Result<DocBracket, Failure> DocBracket::read(Arena& arena, TokenCursor& cursor) {
-  Result<TokenCursor, Failure> content = open_group(cursor, Delimiter::Bracket, NAME);
+  Result<TokenCursor, Failure> content = open_group(cursor, AT_BRACKET, NAME);
   if (!content.ok()) return content.error();
   TokenCursor& inner = content.value();
   const Result<KDoc, Failure> doc = read_element<KDoc>(arena, inner);

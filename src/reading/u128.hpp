@@ -5,7 +5,7 @@
 
 #include "support/c_library.hpp"
 
-#include "host/tokens.hpp"
+#include "tokens/tokens.hpp"
 #include "support/result.hpp"
 #include "support/str.hpp"
 

@@ -14,8 +14,7 @@ Text& Text::operator<<(Decimal number) {
   } while (value != 0);
   char reversed[20];
   for (size_t i = 0; i < count; ++i) reversed[i] = digits[count - 1 - i];
-  chars_.append(*arena_, reversed, count);
-  return *this;
+  return *this << Str(reversed, count);
 }
 
 Str copy(Arena& arena, Str text) {

@@ -14,15 +14,15 @@ struct Decimal {
   uint64_t value;
 };
 
-// Builds a text in an arena; after a failed growth it stays short and the
-// arena is marked.
+// Formats into an arena's array of chars; after a failed growth it stays
+// short and the call is stopped.
 class Text {
  public:
   explicit Text(Arena& arena, size_t capacity = 0) : arena_(&arena) {
     if (capacity != 0) chars_.reserve(arena, capacity);
   }
   Text& operator<<(Str text) {
-    chars_.append(*arena_, text.data, text.size);
+    chars_.append(*arena_, View<char>{text.data, text.size});
     return *this;
   }
   Text& operator<<(const char* text) { return *this << Str(text); }
@@ -31,7 +31,7 @@ class Text {
     return *this;
   }
   Text& operator<<(Decimal number);
-  Str str() const { return Str(chars_.empty() ? "" : chars_.data(), chars_.size()); }
+  Str str() const { return chars_.empty() ? Str() : Str(chars_.view().data, chars_.size()); }
 
  private:
   Arena* arena_;

@@ -56,12 +56,16 @@ TEST(Attrs, ShapesForEachArity) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end) + " arity " +
                  std::to_string(c.n) + (c.fake_variadic ? " fake_variadic" : ""));
-    Arena arena;
-    const TokenStream out = attrs(build_attrs(arena, record(c.fake_variadic, c.start, c.end)), c.n);
+    Call call;
+    const CallAttrs built = build_attrs(call, record(c.fake_variadic, c.start, c.end));
+    const View<Piece> out = attrs(built, c.n);
     // No `@`: every token at the call site.
     EXPECT_EQ(fixture::render_spans(out), c.expected);
     EXPECT_EQ(trees(out).size(), c.top_level);
-    EXPECT_EQ(fixture::count_joint(out), 0u);
+    TokenStream whole;
+    whole.append(call.arena, out);
+    Arena answer;
+    EXPECT_EQ(fixture::count_joint(encode(call, answer, whole)), 0u);
     const std::uint64_t count = fixture::count_trees(out);
     EXPECT_LE(count, MAX_ATTRS_TREES);
     if (count > largest) largest = count;
@@ -71,33 +75,32 @@ TEST(Attrs, ShapesForEachArity) {
 
 // A long range holds the hidden attribute once: every hidden arity shares its group.
 TEST(Attrs, HiddenAritiesShareOneAttribute) {
-  Arena arena;
-  const CallAttrs call = build_attrs(arena, record(true, 0, 40));
-  const std::vector<TokenTree> two = trees(attrs(call, 2));
-  const std::vector<TokenTree> forty = trees(attrs(call, 40));
+  Call call;
+  const CallAttrs built = build_attrs(call, record(true, 0, 40));
+  const std::vector<Piece> two = trees(attrs(built, 2));
+  const std::vector<Piece> forty = trees(attrs(built, 40));
   ASSERT_EQ(two.size(), 2u);
   ASSERT_EQ(forty.size(), 2u);
-  EXPECT_EQ(two[1].kind, TreeKind::Group);
-  EXPECT_EQ(two[1].stream, forty[1].stream);
+  EXPECT_EQ(two[1].kind(), AT_OUT_GROUP);
+  EXPECT_EQ(two[1].stream(), forty[1].stream());
 }
 
 TEST(Attrs, SentenceIsOneStringLiteralAndNoIdentIsRaw) {
-  Arena arena;
-  const TokenStream out = attrs(build_attrs(arena, record(true, 16, 20)), 1);
-  std::vector<TokenTree> pending = trees(out);
+  Call call;
+  const CallAttrs built = build_attrs(call, record(true, 16, 20));
+  std::vector<Piece> pending = trees(attrs(built, 1));
   std::size_t strings = 0;
   while (!pending.empty()) {
-    const TokenTree tree = pending.back();
+    const Piece tree = pending.back();
     pending.pop_back();
-    if (tree.kind == TreeKind::Group) {
-      EXPECT_TRUE(tree.delimiter == Delimiter::Parenthesis ||
-                  tree.delimiter == Delimiter::Bracket);
-      for (const TokenTree& inner : trees(*tree.stream)) pending.push_back(inner);
-    } else if (tree.kind == TreeKind::Ident) {
-      EXPECT_FALSE(tree.raw()) << tree.text;
-    } else if (tree.kind == TreeKind::Literal) {
-      EXPECT_EQ(tree.literal, LiteralKind::String);
-      EXPECT_EQ(str(tree.text), sentence(16, 20));
+    if (tree.kind() == AT_OUT_GROUP) {
+      EXPECT_TRUE(tree.delimiter() == AT_PARENTHESIS || tree.delimiter() == AT_BRACKET);
+      for (const Piece inner : trees(fixture::content(tree))) pending.push_back(inner);
+    } else if (tree.kind() == AT_OUT_IDENT) {
+      EXPECT_FALSE(tree.raw()) << tree.text();
+    } else if (tree.kind() != AT_OUT_PUNCT) {
+      EXPECT_EQ(tree.kind(), AT_OUT_STRING);
+      EXPECT_EQ(str(tree.text()), sentence(16, 20));
       ++strings;
     }
   }

@@ -66,7 +66,7 @@ TEST(Failure, DisplaysTheFacilityTexts) {
   Text position(arena);
   format_line_column(position, {3, 14});
   EXPECT_EQ(position.str(), "LineColumn { line: 3, column: 14 }");
-  EXPECT_FALSE(arena.failed());
+  EXPECT_FALSE(arena.stopped());
 }
 
 }  // namespace

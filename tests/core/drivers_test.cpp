@@ -1,6 +1,8 @@
 #include "drivers.hpp"
 
-#include "host/encode.hpp"
+#include <set>
+#include <string_view>
+
 #include "expected_attrs.hpp"
 #include "support.hpp"
 
@@ -14,8 +16,7 @@ using fixture::render_spans;
 using fixture::Source;
 using fixture::trees;
 
-// The macros as the entry reaches them, for the traces.
-std::string name_of(std::uint32_t kind) { return "macro " + std::to_string(kind); }
+std::string name_of(const Macro& macro) { return fixture::str(macro.name); }
 
 std::vector<Arity> arities(Arity start, Arity end, bool fake_variadic) {
   AllTuples record;
@@ -63,97 +64,110 @@ TEST(MakeInvocationRange, WalksTheRangeThenTheAddedOne) {
   }
 }
 
-TEST(Macros, RowIOfTheTableIsTheMacroOfAbiConstantI) {
-  for (std::uint32_t kind = 0; kind < MACRO_COUNT; ++kind) {
-    ASSERT_EQ(find_macro(kind), &MACROS[kind]);
-    EXPECT_EQ(MACROS[kind].kind, kind);
+TEST(Macros, EachRowIsFoundByItsNameAlone) {
+  for (const Macro& macro : MACROS) EXPECT_EQ(find_macro(macro.name), &macro) << name_of(macro);
+  for (const Str name : {Str(""), Str("all_tuple"), Str("all_tuples_"), Str("All_tuples"), Str("all_tuples\0", 11),
+                         Str("all_tuples_with", 15)}) {
+    EXPECT_EQ(find_macro(name), nullptr) << name;
   }
-  EXPECT_EQ(find_macro(static_cast<std::uint32_t>(MACRO_COUNT)), nullptr);
-  EXPECT_EQ(find_macro(UINT32_MAX), nullptr);
 }
 
-// Each case runs through the row that the entry finds for its ABI constant:
-// a row with another macro's driver, builder, chooser, arity or tuple size fails.
+// Each case runs through the row that the entry finds for its name: a row
+// with another macro's shape or arity fails.
 TEST(Macros, EachRowExpandsItsMacro) {
   struct Case {
-    std::uint32_t kind;
+    const char* macro;
     const char* source;
     std::string expected;  // render_spans: `@` marks a span other than the call site
   } cases[] = {
-      {AT_ALL_TUPLES, "m, 1, 3, P, p",
+      {"all_tuples", "m, 1, 3, P, p",
        "m@0 ! ( ( P0 , p0 ) ) ; m@0 ! ( ( P0 , p0 ) , ( P1 , p1 ) ) ; "
        "m@0 ! ( ( P0 , p0 ) , ( P1 , p1 ) , ( P2 , p2 ) ) ;"},
-      {AT_ALL_TUPLES_WITH_SIZE, "m, 1, 3, P, p",
+      {"all_tuples_with_size", "m, 1, 3, P, p",
        "m@0 ! ( 1usize , ( P0 , p0 ) ) ; m@0 ! ( 2usize , ( P0 , p0 ) , ( P1 , p1 ) ) ; "
        "m@0 ! ( 3usize , ( P0 , p0 ) , ( P1 , p1 ) , ( P2 , p2 ) ) ;"},
-      {AT_ALL_TUPLES_ENUMERATED, "m, 1, 2, T", "m@0 ! ( ( 0 , T0 ) ) ; m@0 ! ( ( 0 , T0 ) , ( 1 , T1 ) ) ;"},
-      {AT_ALL_TUPLES, "m, 0, 1, T", "m@0 ! () ; m@0 ! ( T0 ) ;"},
-      {AT_ALL_TUPLES_WITH_SIZE, "m, 0, 0, T", "m@0 ! ( 0usize , ) ;"},
-      {AT_ALL_TUPLES_ENUMERATED, "m, 0, 0, T", "m@0 ! () ;"},
-      {AT_ALL_TUPLES, "m, 4, 4, T", "m@0 ! ( T0 , T1 , T2 , T3 ) ;"},
-      {AT_ALL_TUPLES, "r#loop, 1, 1, T q", "r#loop@0 ! ( T0 ) ;"},
-      {AT_ALL_TUPLES_ENUMERATED, "m, 3, 3,", "m@0 ! ( ( 0 , ) , ( 1 , ) , ( 2 , ) ) ;"},
-      {AT_ALL_TUPLES, "#[doc(fake_variadic)] m, 2, 3, P, p",
+      {"all_tuples_enumerated", "m, 1, 2, T", "m@0 ! ( ( 0 , T0 ) ) ; m@0 ! ( ( 0 , T0 ) , ( 1 , T1 ) ) ;"},
+      {"all_tuples", "m, 0, 1, T", "m@0 ! () ; m@0 ! ( T0 ) ;"},
+      {"all_tuples_with_size", "m, 0, 0, T", "m@0 ! ( 0usize , ) ;"},
+      {"all_tuples_enumerated", "m, 0, 0, T", "m@0 ! () ;"},
+      {"all_tuples", "m, 4, 4, T", "m@0 ! ( T0 , T1 , T2 , T3 ) ;"},
+      {"all_tuples", "r#loop, 1, 1, T q", "r#loop@0 ! ( T0 ) ;"},
+      {"all_tuples_enumerated", "m, 3, 3,", "m@0 ! ( ( 0 , ) , ( 1 , ) , ( 2 , ) ) ;"},
+      {"all_tuples", "#[doc(fake_variadic)] m, 2, 3, P, p",
        "m@5 ! ( " + HIDDEN + " ( P0 , p0 ) , ( P1 , p1 ) ) ; m@5 ! ( " + HIDDEN +
            " ( P0 , p0 ) , ( P1 , p1 ) , ( P2 , p2 ) ) ; m@5 ! ( " + GATE + " " + MARKER + " " +
            doc(sentence(2, 3)) + " ( P@11 , p@13 ) ) ;"},
-      {AT_ALL_TUPLES_WITH_SIZE, "#[doc(fake_variadic)] m, 1, 2, T",
+      {"all_tuples_with_size", "#[doc(fake_variadic)] m, 1, 2, T",
        "m@5 ! ( 1usize , " + CONDITIONAL_MARKER + " " + conditional_doc(sentence(1, 2)) +
            " T@11 ) ; m@5 ! ( 2usize , " + HIDDEN + " T0 , T1 ) ;"},
-      {AT_ALL_TUPLES_ENUMERATED, "#[doc(fake_variadic)] m, 0, 1, T",
+      {"all_tuples_enumerated", "#[doc(fake_variadic)] m, 0, 1, T",
        "m@5 ! () ; m@5 ! ( " + CONDITIONAL_MARKER + " " + conditional_doc(sentence(0, 1)) +
            " ( 0 , T@11 ) ) ;"},
-      {AT_ALL_TUPLES_WITH_SIZE, "#[doc(fake_variadic)] m, 5, 5,",
+      {"all_tuples_with_size", "#[doc(fake_variadic)] m, 5, 5,",
        "m@5 ! ( 5usize , " + HIDDEN + " , , , , ) ; m@5 ! ( 1usize , " + GATE + " " + MARKER +
            " " + doc(sentence(5, 5)) + " ) ;"},
   };
-  std::vector<bool> covered(MACRO_COUNT, false);
+  std::set<const Macro*> covered;
   for (const Case& c : cases) {
-    SCOPED_TRACE(name_of(c.kind) + "!(" + c.source + ")");
-    const Macro* macro = find_macro(c.kind);
+    SCOPED_TRACE(std::string(c.macro) + "!(" + c.source + ")");
+    const Macro* macro = find_macro(c.macro);
     ASSERT_NE(macro, nullptr);
-    covered[c.kind] = true;
-    Arena arena;
+    covered.insert(macro);
+    Call call;
     const Source source(c.source);
-    Result<TokenStream, Stop> out = macro->driver(arena, source.input());
-    ASSERT_TRUE(out.ok()) << out.error().message;
-    EXPECT_EQ(render_spans(out.value()), c.expected);
-    EXPECT_EQ(fixture::count_joint(out.value()), 0u);
-    EXPECT_FALSE(arena.failed());
+    const TokenStream out = expand(call, *macro, source.input());
+    ASSERT_FALSE(call.arena.stopped()) << call.arena.stop_reason();
+    EXPECT_EQ(render_spans(out), c.expected);
+    Arena answer;
+    EXPECT_EQ(fixture::count_joint(encode(call, answer, out)), 0u);
 
     // Saturated means the count did not fit 64 bits.
-    const std::uint64_t bound = count_expansion_tokens(parse_record(arena, c.source), *macro);
+    const std::uint64_t bound = count_expansion_tokens(parse_record(call.arena, c.source), *macro);
     ASSERT_LT(bound, UINT64_MAX);
-    EXPECT_LE(fixture::count_trees(out.value()), bound);
+    EXPECT_LE(fixture::count_trees(out), bound);
   }
-  for (std::uint32_t kind = 0; kind < MACRO_COUNT; ++kind) EXPECT_TRUE(covered[kind]) << name_of(kind);
+  for (const Macro& macro : MACROS) EXPECT_EQ(covered.count(&macro), 1u) << name_of(macro);
 }
 
 TEST(Drivers, ReturnTheErrorStreamAlone) {
-  for (std::size_t row = 0; row < MACRO_COUNT; ++row) {
-    const Macro& macro = MACROS[row];
-    SCOPED_TRACE(name_of(macro.kind));
-    Arena arena;
+  for (const Macro& macro : MACROS) {
+    SCOPED_TRACE(name_of(macro));
+    Call call;
     const Source source("m, 5, 3, T");
-    Result<TokenStream, Stop> out = macro.driver(arena, source.input());
-    ASSERT_TRUE(out.ok());
-    EXPECT_TRUE(fixture::is_error_stream(out.value(), Span{4}, "`start` should <= `end`"));
+    const TokenStream out = expand(call, macro, source.input());
+    ASSERT_FALSE(call.arena.stopped());
+    EXPECT_TRUE(fixture::is_error_stream(out, Span{4}, "`start` should <= `end`"));
+    Arena answer;
+    EXPECT_EQ(fixture::count_joint(encode(call, answer, out)), 0u);
+  }
+}
+
+// A message too long for a piece, which only a giant input literal gives,
+// ends the call as exhausted memory does.
+TEST(ErrorStream, AMessageTooLongForAPieceStopsTheCall) {
+  Call call;
+  const char* text = "x";
+  EXPECT_TRUE(fixture::is_error_stream(error_stream(call, UserError{Span{3}, "x"}), Span{3}, "x"));
+  if (sizeof(std::size_t) > 4) {
+    const TokenStream out = error_stream(call, UserError{Span{3}, Str(text, Piece::MAX_TEXT + 1)});
+    EXPECT_TRUE(out.pieces.empty());
+    EXPECT_TRUE(call.arena.stopped());
+    EXPECT_EQ(call.arena.stop_reason(), OUT_OF_MEMORY);
   }
 }
 
 TEST(CountExpansionTokens, AdmitsEnd1024WithFourPrefixes) {
-  for (std::size_t row = 0; row < MACRO_COUNT; ++row) {
-    const Macro& macro = MACROS[row];
+  for (const Macro& macro : MACROS) {
     for (const char* text : {"m, 0, 1024, A, B, C, D", "#[doc(fake_variadic)] m, 2, 1024, A, B, C, D"}) {
-      SCOPED_TRACE(name_of(macro.kind) + "!(" + text + ")");
-      Arena arena;
-      EXPECT_LE(count_expansion_tokens(parse_record(arena, text), macro), MAX_EXPANSION_TOKENS);
+      SCOPED_TRACE(name_of(macro) + "!(" + text + ")");
+      Call call;
+      EXPECT_LE(count_expansion_tokens(parse_record(call.arena, text), macro), MAX_EXPANSION_TOKENS);
 
       const Source source(text);
-      Result<TokenStream, Stop> out = macro.driver(arena, source.input());
-      ASSERT_TRUE(out.ok());
+      const TokenStream out = expand(call, macro, source.input());
+      ASSERT_FALSE(call.arena.stopped());
       // One invocation per arity, none of them an error: 0..=1024, or 2..=1024 and 1.
-      const std::vector<TokenTree> top = trees(out.value());
+      const std::vector<Piece> top = trees(out);
       ASSERT_EQ(top.size(), 4u * (text[0] == '#' ? 1024 : 1025));
       for (std::size_t i = 0; i < top.size(); i += 4) ASSERT_EQ(render(top[i]), "m") << i;
     }
@@ -176,10 +190,9 @@ TEST(CountExpansionTokens, RejectsAHugeEndBeforeBuildingAnything) {
       // One arity within the limit, whose identifier tuple list is not.
       {"m, 16000000, 16000000,", false},
   };
-  for (std::size_t row = 0; row < MACRO_COUNT; ++row) {
-    const Macro& macro = MACROS[row];
+  for (const Macro& macro : MACROS) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(name_of(macro.kind) + "!(" + c.source + ")");
+      SCOPED_TRACE(name_of(macro) + "!(" + c.source + ")");
       Arena records;
       const AllTuples record = parse_record(records, c.source);
       const std::uint64_t bound = count_expansion_tokens(record, macro);
@@ -189,15 +202,13 @@ TEST(CountExpansionTokens, RejectsAHugeEndBeforeBuildingAnything) {
       EXPECT_GT(bound, MAX_EXPANSION_TOKENS);
 
       // The call's own arena: all it hands out is the reading and the error.
-      Arena arena;
+      Call call;
       const Source source(c.source);
-      Result<TokenStream, Stop> out = macro.driver(arena, source.input());
-      ASSERT_TRUE(out.ok()) << out.error().message;
+      const TokenStream out = expand(call, macro, source.input());
+      ASSERT_FALSE(call.arena.stopped()) << call.arena.stop_reason();
       EXPECT_TRUE(fixture::is_error_stream(
-          out.value(), record.end_span,
-          "`end` is too large: the expansion would hold more than 16777216 tokens"));
-      EXPECT_LT(arena.allocated(), 4096u);
-      EXPECT_FALSE(arena.failed());
+          out, record.end_span, "`end` is too large: the expansion would hold more than 16777216 tokens"));
+      EXPECT_LT(call.arena.allocated(), 4096u);
     }
   }
 }
@@ -240,25 +251,23 @@ TEST(CountIdentBytes, RejectsLongPrefixesAtEndBeforeFormingAny) {
       "m, 133528, 133528, " + std::string(1000, 'P'),
       "#[doc(fake_variadic)] m, 14000, 14000, " + prefix + ", p",
   };
-  for (std::size_t row = 0; row < MACRO_COUNT; ++row) {
-    const Macro& macro = MACROS[row];
+  for (const Macro& macro : MACROS) {
     for (const std::string& text : sources) {
-      SCOPED_TRACE(name_of(macro.kind) + "!(" + text.substr(0, 40) + ")");
+      SCOPED_TRACE(name_of(macro) + "!(" + text.substr(0, 40) + ")");
       Arena records;
       const AllTuples record = parse_record(records, text);
       EXPECT_LE(count_expansion_tokens(record, macro), MAX_EXPANSION_TOKENS);
       EXPECT_GT(count_ident_bytes(record), MAX_IDENT_BYTES);
 
-      Arena arena;
+      Call call;
       const Source source(text);
-      Result<TokenStream, Stop> out = macro.driver(arena, source.input());
-      ASSERT_TRUE(out.ok()) << out.error().message;
+      const TokenStream out = expand(call, macro, source.input());
+      ASSERT_FALSE(call.arena.stopped()) << call.arena.stop_reason();
       EXPECT_TRUE(fixture::is_error_stream(
-          out.value(), record.end_span,
+          out, record.end_span,
           "`end` is too large: the expansion would hold more than 134217728 bytes of identifiers"));
       // The reading and the error, nothing of the identifiers.
-      EXPECT_LT(arena.allocated(), 4096u + 2 * text.size());
-      EXPECT_FALSE(arena.failed());
+      EXPECT_LT(call.arena.allocated(), 4096u + 2 * text.size());
     }
   }
 }
@@ -268,31 +277,31 @@ TEST(CountIdentBytes, RejectsLongPrefixesAtEndBeforeFormingAny) {
 TEST(Limits, AdmitExactlyTheLimitAndRefuseOneArityMore) {
   const std::string prefix(15427, 'P');
   struct Case {
-    std::uint32_t kind;
+    const char* macro;
     std::string admitted, refused;
     std::uint64_t (*count)(const AllTuples& record, const Macro& macro);
     std::uint64_t limit;
     const char* message;
   } cases[] = {
-      {AT_ALL_TUPLES_ENUMERATED, "#[doc(fake_variadic)] m, 2097144, 2097144,",
+      {"all_tuples_enumerated", "#[doc(fake_variadic)] m, 2097144, 2097144,",
        "#[doc(fake_variadic)] m, 2097145, 2097145,", count_expansion_tokens, MAX_EXPANSION_TOKENS,
        "`end` is too large: the expansion would hold more than 16777216 tokens"},
-      {AT_ALL_TUPLES, "m, 8698, 8698, " + prefix, "m, 8699, 8699, " + prefix,
+      {"all_tuples", "m, 8698, 8698, " + prefix, "m, 8699, 8699, " + prefix,
        [](const AllTuples& record, const Macro&) { return count_ident_bytes(record); },
        MAX_IDENT_BYTES,
        "`end` is too large: the expansion would hold more than 134217728 bytes of identifiers"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(name_of(c.kind) + "!(" + c.admitted.substr(0, 40) + ")");
-    const Macro& macro = *find_macro(c.kind);
+    SCOPED_TRACE(std::string(c.macro) + "!(" + c.admitted.substr(0, 40) + ")");
+    const Macro& macro = *find_macro(c.macro);
     {
       Arena records;
       ASSERT_EQ(c.count(parse_record(records, c.admitted), macro), c.limit);
-      Arena arena;
+      Call call;
       const Source source(c.admitted);
-      Result<TokenStream, Stop> out = macro.driver(arena, source.input());
-      ASSERT_TRUE(out.ok()) << out.error().message;
-      const std::vector<TokenTree> top = trees(out.value());
+      const TokenStream out = expand(call, macro, source.input());
+      ASSERT_FALSE(call.arena.stopped()) << call.arena.stop_reason();
+      const std::vector<Piece> top = trees(out);
       ASSERT_GE(top.size(), 4u);
       EXPECT_EQ(render(top[0]), "m");
       EXPECT_EQ(render(top[1]), "!");
@@ -300,11 +309,11 @@ TEST(Limits, AdmitExactlyTheLimitAndRefuseOneArityMore) {
     Arena records;
     const AllTuples record = parse_record(records, c.refused);
     ASSERT_GT(c.count(record, macro), c.limit);
-    Arena arena;
+    Call call;
     const Source source(c.refused);
-    Result<TokenStream, Stop> out = macro.driver(arena, source.input());
-    ASSERT_TRUE(out.ok()) << out.error().message;
-    EXPECT_TRUE(fixture::is_error_stream(out.value(), record.end_span, c.message));
+    const TokenStream out = expand(call, macro, source.input());
+    ASSERT_FALSE(call.arena.stopped()) << call.arena.stop_reason();
+    EXPECT_TRUE(fixture::is_error_stream(out, record.end_span, c.message));
   }
 }
 
@@ -312,25 +321,24 @@ TEST(Limits, AdmitExactlyTheLimitAndRefuseOneArityMore) {
 // prefixes or with one, and a full range. The expansion takes less memory
 // than its answer, and the answer is sized before it is written.
 TEST(Expand, TakesLessThanItsAnswerAndWritesTheAnswerOnce) {
-  for (std::size_t row = 0; row < MACRO_COUNT; ++row) {
-    const Macro& macro = MACROS[row];
+  for (const Macro& macro : MACROS) {
     for (const char* text : {"m, 20000, 20000,", "m, 20000, 20000, T", "m, 0, 200, T", "m, 3000, 3000, P, p"}) {
-      SCOPED_TRACE(name_of(macro.kind) + "!(" + text + ")");
-      Arena arena;
+      SCOPED_TRACE(name_of(macro) + "!(" + text + ")");
+      Call call;
       const Source source(text);
-      const std::size_t before = arena.allocated();
-      Result<TokenStream, Stop> out = macro.driver(arena, source.input());
-      ASSERT_TRUE(out.ok());
-      const std::size_t expanded = arena.allocated() - before;
+      const TokenStream out = expand(call, macro, source.input());
+      ASSERT_FALSE(call.arena.stopped());
+      const std::size_t expanded = call.arena.allocated();
 
-      const Encoded encoded = encode(arena, arena, out.value());
-      ASSERT_FALSE(arena.failed());
-      const std::size_t answer =
-          encoded.items.size() * sizeof(at_v3_output_item) + encoded.text.size();
+      Arena kept;
+      const Encoded encoded = encode(call, kept, out);
+      ASSERT_FALSE(kept.stopped());
+      const std::size_t answer = encoded.items.size() * sizeof(at_output_item) + encoded.text.size();
       // Below twice the answer with the answer beside it, which the encoder
-      // writes once; its bookkeeping is its own and gone when it returns.
+      // writes once, with no bookkeeping beyond the streams themselves.
       EXPECT_LT(expanded, answer);
-      EXPECT_LE(arena.allocated() - before - expanded, answer + 1024);
+      EXPECT_EQ(call.arena.allocated(), expanded);
+      EXPECT_LE(kept.allocated(), answer + 1024);
     }
   }
 }

@@ -1,7 +1,9 @@
-#include "host/encode.hpp"
+#include "tokens/encode.hpp"
 
 #include <functional>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #include "drivers.hpp"
 #include "support.hpp"
@@ -13,212 +15,222 @@ using fixture::render_spans;
 using fixture::Source;
 
 // Rebuilds the output the way the host does, after the shared checks of its
-// structure; input identifiers come from `input`.
+// structure, into `call`; input identifiers come from `input`.
 struct Decoded {
   TokenStream root;
   std::string error;
   std::vector<std::vector<std::size_t>> references;  // item positions, per stream id
 };
 
-Decoded decode(Arena& arena, const Encoded& encoded, const Input* input = nullptr) {
+Decoded decode(Call& call, const Encoded& encoded, const Input* input = nullptr) {
+  Arena& arena = call.arena;
   Decoded out;
   const flat::Decoded checked =
-      flat::decode(encoded.items.data(), encoded.items.size(), encoded.text.size(), encoded.root);
+      flat::decode(encoded.items.view().data, encoded.items.size(), encoded.text.size(), encoded.root);
   out.error = checked.error;
   out.references = checked.references;
-  if (out.error.empty() && checked.streams.size() != encoded.stream_count) {
-    out.error = "the stream count differs";
-  }
+  if (out.error.empty() && checked.streams.size() != encoded.stream_count) out.error = "the stream count differs";
   if (!out.error.empty()) return out;
-  std::vector<const TokenStream*> streams;
+  std::vector<const SharedStream*> streams;
+  std::vector<TokenStream> root(1);
   for (const auto& [first, end] : checked.streams) {
     TokenStream current;
     for (std::size_t at = first; at < end; ++at) {
-      const at_v3_output_item& item = encoded.items[at];
+      const at_output_item& item = encoded.items[at];
       const Span span{item.span};
-      const std::string text(encoded.text.data() + item.text_offset, item.text_len);
-      TokenTree tree;
+      const Str text = copy(arena, Str(encoded.text.view().data + item.text_offset, item.text_len));
+      Piece piece;
       switch (item.kind) {
-        case AT_OUT_IDENT: {
-          const std::string rendered = (item.raw ? "r#" : "") + text;
-          tree = make_ident(copy(arena, Str(rendered.data(), rendered.size())), span);
+        case AT_OUT_IDENT:
+          piece = make_ident(copy(arena, Str((item.raw ? "r#" + fixture::str(text) : fixture::str(text)).c_str())), span);
           break;
-        }
         case AT_OUT_INPUT_IDENT:
-          if (input == nullptr || item.input_record >= input->count) {
-            out.error = "item " + std::to_string(at) + " names no input identifier";
+          if (input == nullptr || item.input_record >= input->count || item.span != input->tokens[item.input_record].span) {
+            out.error = "item " + std::to_string(at) + " names no input identifier at its span";
             return out;
           }
-          tree = to_ident(arena, InputToken{input, static_cast<std::size_t>(item.input_record)});
-          tree.span = span;
+          piece = copy_ident(InputToken{input, static_cast<std::size_t>(item.input_record)});
           break;
         case AT_OUT_PUNCT:
-          tree = make_punct(static_cast<char>(item.ch), span, static_cast<Spacing>(item.spacing));
+          if (item.spacing != AT_ALONE) out.error = "item " + std::to_string(at) + " is joint";
+          piece = make_punct(static_cast<char>(item.ch), span);
           break;
         case AT_OUT_INT:
+          piece = usize_unsuffixed(item.integer);
+          break;
         case AT_OUT_INT_USIZE:
+          piece = usize_suffixed(item.integer);
+          break;
         case AT_OUT_STRING:
-          tree = item.kind == AT_OUT_STRING ? string_literal(copy(arena, Str(text.data(), text.size())))
-                 : item.kind == AT_OUT_INT  ? usize_unsuffixed(item.integer)
-                                            : usize_suffixed(item.integer);
-          tree.span = span;
+          piece = string_literal(text);
           break;
         case AT_OUT_SPLICE:
-          current.append(arena, *streams[item.stream]);
+          current.append(arena, streams[item.stream]->pieces);
           continue;
         default:  // a group; the shared checks admit no other kind here
-          tree = make_group(static_cast<Delimiter>(item.delimiter), streams[item.stream], span);
+          piece = make_group(item.delimiter, streams[item.stream], span);
           break;
       }
-      current.push(arena, tree);
+      if (item.kind != AT_OUT_IDENT && item.kind != AT_OUT_PUNCT && item.kind != AT_OUT_GROUP &&
+          item.kind != AT_OUT_INPUT_IDENT && item.span != AT_CALL_SITE) {
+        out.error = "item " + std::to_string(at) + " is a literal off the call site";
+      }
+      current.push(arena, piece);
     }
-    streams.push_back(share(arena, current));
+    streams.push_back(share(call, current));
   }
-  if (arena.failed()) {
+  if (arena.stopped()) {
     out.error = "the decoder's arena is exhausted";
     return out;
   }
-  out.root = *streams[encoded.root];
+  out.root.append(arena, streams[encoded.root]->pieces);
   return out;
 }
 
-// Some outputs with much sharing, and hand-built ones with aliases; their
-// tokens view the arena and the sources, which live as long as the table.
-class Outputs {
- public:
-  Outputs() {
-    for (const char* source : {"m, 0, 4, P, p", "#[doc(fake_variadic)] m, 2, 5, r#fn, T",
-                               "m, 0, 3,", "m, 5, 3, T"}) {
-      for (std::size_t row = 0; row < MACRO_COUNT; ++row) {
-        sources_.push_back(std::make_unique<Source>(source));
-        Result<TokenStream, Stop> out = MACROS[row].driver(arena_, sources_.back()->input());
-        EXPECT_TRUE(out.ok()) << out.error().message;
-        if (out.ok()) streams_.push_back({source, out.value(), &sources_.back()->input(), 0});
-      }
-    }
-    streams_.push_back({"empty", TokenStream{}, nullptr, 1});
-
-    // shared = `a ,` (`,` Joint); alias = one splice of it; chain = one splice of alias.
-    TokenStream a;
-    a.push(arena_, make_ident("a", Span{7}));
-    a.push(arena_, make_punct(',', Span::call_site(), Spacing::Joint));
-    const TokenStream* shared = share(arena_, a);
-    TokenStream one_splice;
-    one_splice.splice(arena_, shared);
-    const TokenStream* alias = share(arena_, one_splice);
-    TokenStream chain_of_splices;
-    chain_of_splices.splice(arena_, alias);
-    const TokenStream* chain = share(arena_, chain_of_splices);
-
-    TokenStream mixed;
-    mixed.push(arena_, make_group(Delimiter::Bracket, alias, Span{3}));
-    mixed.splice(arena_, chain);
-    mixed.push(arena_, make_group(Delimiter::Brace, shared));
-    mixed.push(arena_, usize_suffixed(9));
-    // Both groups and the splice stand for `shared`: it and the root.
-    streams_.push_back({"aliases", mixed, nullptr, 2});
-    TokenStream root_alias;
-    root_alias.splice(arena_, chain);
-    streams_.push_back({"root is an alias", root_alias, nullptr, 1});
-
-    // Many more streams than the encoder's first id table holds, each in a
-    // group, every second one also spliced into the next.
-    TokenStream many;
-    const TokenStream* previous = nullptr;
-    for (std::size_t i = 0; i < 3000; ++i) {
-      TokenStream leaf;
-      leaf.push(arena_, usize_unsuffixed(i));
-      if (previous != nullptr && i % 2 == 0) leaf.splice(arena_, previous);
-      const TokenStream* stream = share(arena_, leaf);
-      many.push(arena_, make_group(Delimiter::Parenthesis, stream, Span{static_cast<std::uint32_t>(i)}));
-      previous = stream;
-    }
-    many.splice(arena_, previous);
-    streams_.push_back({"many streams", many, nullptr, 3001});
-    EXPECT_FALSE(arena_.failed());
-  }
-
-  struct Output {
-    std::string name;
-    TokenStream stream;
-    const Input* input;  // where its identifiers come from
-    std::uint64_t streams;  // the distinct streams it holds once aliases resolve; 0: not counted
-  };
-
-  const std::vector<Output>& streams() const { return streams_; }
-
- private:
-  Arena arena_;
-  std::vector<std::unique_ptr<Source>> sources_;
-  std::vector<Output> streams_;
+struct Output {
+  std::string name;
+  std::unique_ptr<Call> call;
+  TokenStream stream;
+  std::uint64_t streams;  // the distinct streams it holds once aliases resolve
 };
 
-TEST(Encode, DefinesEachStreamBeforeItsUsersAndMarksItsLastUse) {
-  const Outputs outputs;
-  for (const auto& [name, output, input, streams] : outputs.streams()) {
-    SCOPED_TRACE(name);
-    Arena arena;
-    const Encoded encoded = encode(arena, arena, output);
-    ASSERT_FALSE(arena.failed());
-    const Decoded decoded = decode(arena, encoded, input);
-    ASSERT_EQ(decoded.error, "");
-    EXPECT_EQ(render_spans(decoded.root), render_spans(output));
-    EXPECT_EQ(fixture::count_joint(decoded.root), fixture::count_joint(output));
-    if (streams != 0) {
-      EXPECT_EQ(encoded.stream_count, streams);
+// Hand-built outputs with aliases and many streams, each in a call of its own.
+std::vector<Output> hand_built() {
+  std::vector<Output> outputs;
+  {
+    // shared = `a ,`; alias = one splice of it; chain = one splice of alias.
+    auto call = std::make_unique<Call>();
+    Arena& arena = call->arena;
+    TokenStream a;
+    a.push(arena, make_ident("a", Span{7}));
+    a.push(arena, make_punct(','));
+    const SharedStream* shared = share(*call, a);
+    TokenStream one_splice;
+    one_splice.push(arena, splice(shared));
+    const SharedStream* alias = share(*call, one_splice);
+    TokenStream chain_of_splices;
+    chain_of_splices.push(arena, splice(alias));
+    const SharedStream* chain = share(*call, chain_of_splices);
+    TokenStream mixed;
+    mixed.push(arena, make_group(AT_BRACKET, alias, Span{3}));
+    mixed.push(arena, splice(chain));
+    mixed.push(arena, make_group(AT_BRACE, shared));
+    mixed.push(arena, usize_suffixed(9));
+    // Both groups and the splice stand for `shared`: it and the root.
+    outputs.push_back({"aliases", std::move(call), std::move(mixed), 2});
+  }
+  {
+    auto call = std::make_unique<Call>();
+    TokenStream a;
+    a.push(call->arena, make_ident("a"));
+    const SharedStream* shared = share(*call, a);
+    TokenStream root_alias;
+    root_alias.push(call->arena, splice(shared));
+    outputs.push_back({"root is an alias", std::move(call), std::move(root_alias), 1});
+  }
+  {
+    // Many streams, each in a group, every second one also spliced into the next.
+    auto call = std::make_unique<Call>();
+    TokenStream many;
+    const SharedStream* previous = nullptr;
+    for (std::size_t i = 0; i < 3000; ++i) {
+      TokenStream leaf;
+      leaf.push(call->arena, usize_unsuffixed(i));
+      if (previous != nullptr && i % 2 == 0) leaf.push(call->arena, splice(previous));
+      const SharedStream* stream = share(*call, leaf);
+      many.push(call->arena, make_group(AT_PARENTHESIS, stream, Span{static_cast<std::uint32_t>(i)}));
+      previous = stream;
     }
+    many.push(call->arena, splice(previous));
+    outputs.push_back({"many streams", std::move(call), std::move(many), 3001});
+  }
+  {
+    auto call = std::make_unique<Call>();
+    outputs.push_back({"empty", std::move(call), TokenStream{}, 1});
+  }
+  return outputs;
+}
 
-    // Every stream but the root is used, and moved at its last use only.
-    for (std::uint64_t id = 0; id < encoded.stream_count; ++id) {
-      const std::vector<std::size_t>& refs = decoded.references[id];
-      EXPECT_EQ(refs.empty(), id == encoded.root) << "stream " << id;
-      for (std::size_t i = 0; i < refs.size(); ++i) {
-        EXPECT_EQ(encoded.items[refs[i]].last_use, i + 1 == refs.size() ? 1 : 0)
-            << "stream " << id << " reference " << i;
-      }
+// The answer rebuilds to the output, every stream but the root is used, and
+// each is moved at its last use only.
+void check_encoding(Output& output, const Input* input) {
+  Arena answer;
+  const Encoded encoded = encode(*output.call, answer, output.stream);
+  ASSERT_FALSE(answer.stopped());
+  Call rebuilt;
+  const Decoded decoded = decode(rebuilt, encoded, input);
+  ASSERT_EQ(decoded.error, "");
+  EXPECT_EQ(render_spans(decoded.root), render_spans(output.stream));
+  if (output.streams != 0) EXPECT_EQ(encoded.stream_count, output.streams);
+  for (std::uint64_t id = 0; id < encoded.stream_count; ++id) {
+    const std::vector<std::size_t>& refs = decoded.references[id];
+    EXPECT_EQ(refs.empty(), id == encoded.root) << "stream " << id;
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+      EXPECT_EQ(encoded.items[refs[i]].last_use, i + 1 == refs.size() ? 1 : 0)
+          << "stream " << id << " reference " << i;
     }
+  }
+}
+
+TEST(Encode, DefinesEachStreamBeforeItsUsersAndMarksItsLastUse) {
+  for (const char* text : {"m, 0, 4, P, p", "#[doc(fake_variadic)] m, 2, 5, r#fn, T", "m, 0, 3,", "m, 5, 3, T"}) {
+    for (const Macro& macro : MACROS) {
+      SCOPED_TRACE(fixture::str(macro.name) + "!(" + text + ")");
+      const Source source(text);
+      Output output{text, std::make_unique<Call>(), TokenStream{}, 0};
+      output.stream = expand(*output.call, macro, source.input());
+      ASSERT_FALSE(output.call->arena.stopped());
+      check_encoding(output, &source.input());
+    }
+  }
+  for (Output& output : hand_built()) {
+    SCOPED_TRACE(output.name);
+    check_encoding(output, nullptr);
   }
 }
 
 TEST(Encode, AStreamOfOneSpliceIsItsTarget) {
-  Arena arena;
+  Call call;
   TokenStream a;
-  a.push(arena, make_ident("a"));
-  const TokenStream* shared = share(arena, a);
+  a.push(call.arena, make_ident("a"));
+  const SharedStream* shared = share(call, a);
   TokenStream one;
-  one.splice(arena, shared);
-  const TokenStream* alias = &one;  // not shared: sharing it gives `shared` itself
-  EXPECT_EQ(share(arena, one), shared);
+  one.push(call.arena, splice(shared));
   TokenStream output;
-  output.push(arena, make_group(arena, Delimiter::Parenthesis, one));
-  output.push(arena, make_group(Delimiter::Parenthesis, shared));
-  output.push(arena, make_group(Delimiter::Parenthesis, alias));
+  output.push(call.arena, make_group(call, AT_PARENTHESIS, one));
+  output.push(call.arena, make_group(AT_PARENTHESIS, shared));
 
-  const Encoded encoded = encode(arena, arena, output);
+  Arena answer;
+  const Encoded encoded = encode(call, answer, output);
   ASSERT_EQ(encoded.stream_count, 2u);  // `a` and the root
   std::vector<std::uint64_t> groups;
-  for (const at_v3_output_item& item : encoded.items) {
+  for (const at_output_item& item : encoded.items) {
     if (item.kind == AT_OUT_GROUP) groups.push_back(item.stream);
   }
-  EXPECT_EQ(groups, (std::vector<std::uint64_t>{0, 0, 0}));
+  EXPECT_EQ(groups, (std::vector<std::uint64_t>{0, 0}));
   EXPECT_EQ(encoded.root, 1u);
 
   TokenStream root_alias;
-  root_alias.splice(arena, alias);
-  EXPECT_EQ(encode(arena, arena, root_alias).stream_count, 1u);
-  EXPECT_FALSE(arena.failed());
+  root_alias.push(call.arena, splice(shared));
+  Arena other;
+  const Encoded alias = encode(call, other, root_alias);
+  EXPECT_EQ(alias.stream_count, 1u);
+  EXPECT_EQ(alias.root, 0u);
+  EXPECT_FALSE(call.arena.stopped());
 }
 
 TEST(Encode, WritesRawIdentsLiteralsAndSpans) {
-  Arena arena;
+  Call call;
   TokenStream output;
-  output.push(arena, make_ident("r#fn", Span{2}));
-  output.push(arena, usize_suffixed(3));
-  output.push(arena, string_literal("text"));
-  const Encoded encoded = encode(arena, arena, output);
-  ASSERT_EQ(encoded.items.size(), 4u);
-  auto text_of = [&encoded](const at_v3_output_item& item) {
-    return std::string(encoded.text.data() + item.text_offset, item.text_len);
+  output.push(call.arena, make_ident("r#fn", Span{2}));
+  output.push(call.arena, usize_suffixed(3));
+  output.push(call.arena, string_literal("text"));
+  output.push(call.arena, make_punct(';', Span{4}));
+  Arena answer;
+  const Encoded encoded = encode(call, answer, output);
+  ASSERT_EQ(encoded.items.size(), 5u);
+  auto text_of = [&encoded](const at_output_item& item) {
+    return std::string(encoded.text.view().data + item.text_offset, item.text_len);
   };
   EXPECT_EQ(encoded.items[0].kind, AT_OUT_IDENT);
   EXPECT_EQ(text_of(encoded.items[0]), "fn");
@@ -229,7 +241,11 @@ TEST(Encode, WritesRawIdentsLiteralsAndSpans) {
   EXPECT_EQ(encoded.items[1].span, AT_CALL_SITE);
   EXPECT_EQ(encoded.items[2].kind, AT_OUT_STRING);
   EXPECT_EQ(text_of(encoded.items[2]), "text");
-  EXPECT_EQ(encoded.items[3].kind, AT_OUT_END);
+  EXPECT_EQ(encoded.items[3].kind, AT_OUT_PUNCT);
+  EXPECT_EQ(encoded.items[3].ch, ';');
+  EXPECT_EQ(encoded.items[3].spacing, AT_ALONE);
+  EXPECT_EQ(encoded.items[3].span, 4u);
+  EXPECT_EQ(encoded.items[4].kind, AT_OUT_END);
 }
 
 TEST(Validate, AcceptsTheHostsRecordsAndRejectsMalformedOnes) {
@@ -277,12 +293,14 @@ namespace {
 TEST(Encode, SharesNoArgumentListBelowStart) {
   for (const char* source : {"m, 3000, 3000, T", "m, 3000, 3001, P, p"}) {
     SCOPED_TRACE(source);
-    Arena arena;
+    Call call;
     const Source input(source);
-    Result<TokenStream, Stop> output = MACROS[AT_ALL_TUPLES].driver(arena, input.input());
-    ASSERT_TRUE(output.ok());
-    const Encoded encoded = encode(arena, arena, output.value());
-    ASSERT_EQ(decode(arena, encoded, &input.input()).error, "");
+    const TokenStream output = expand(call, *find_macro("all_tuples"), input.input());
+    ASSERT_FALSE(call.arena.stopped());
+    Arena answer;
+    const Encoded encoded = encode(call, answer, output);
+    Call rebuilt;
+    ASSERT_EQ(decode(rebuilt, encoded, &input.input()).error, "");
     // The root, the two argument lists, and the tuple groups of two prefixes.
     EXPECT_LE(encoded.stream_count, 3u + 3001u);
     EXPECT_LE(encoded.items.size(), 8u * 3001u + 64u);
@@ -295,12 +313,12 @@ TEST(Encode, TheCallKeepsOnlyTheAnswer) {
   for (const char* text : {"m, 3000, 3000, P, p", "m, 0, 300, T", "m, 1, 2,"}) {
     SCOPED_TRACE(text);
     const flat::FlatInput input = flat::lex(text);
-    for (const std::uint32_t kind : {AT_ALL_TUPLES, AT_ALL_TUPLES_ENUMERATED, AT_ALL_TUPLES_WITH_SIZE}) {
-      const at_v3_output out = input.expand(kind);
+    for (const std::string_view macro : flat::macro_names()) {
+      const at_output out = input.expand(macro);
       ASSERT_EQ(flat::stop_of(out), "");
-      const std::size_t answer = out.item_count * sizeof(at_v3_output_item) + out.text_len;
+      const std::size_t answer = out.item_count * sizeof(at_output_item) + out.text_len;
       EXPECT_LE(static_cast<const Arena*>(out.owner)->allocated(), answer + 1024);
-      at_v3_free(out.owner);
+      at_free(out.owner);
     }
   }
 }

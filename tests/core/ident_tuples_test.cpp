@@ -10,25 +10,23 @@ using fixture::render_spans;
 using fixture::str;
 using fixture::trees;
 
-Result<IdentTupleList, Stop> build(Arena& arena, const AllTuples& record, bool enumerated) {
-  return enumerated ? build_ident_tuples_enumerated(arena, record)
-                    : build_ident_tuples(arena, record);
+IdentTupleList build(Call& call, const AllTuples& record, bool enumerated) {
+  return enumerated ? build_ident_tuples_enumerated(call, record) : build_ident_tuples(call, record);
 }
 
-Result<TokenStream, Stop> choose(Arena& arena, const AllTuples& record, const IdentTupleList& list,
-                                 Arity n, bool enumerated) {
-  return enumerated ? choose_ident_tuples_enumerated(arena, record, list, n)
-                    : choose_ident_tuples(arena, record, list, n);
+TokenStream choose(Call& call, const AllTuples& record, const IdentTupleList& list, Arity n, bool enumerated) {
+  return enumerated ? choose_ident_tuples_enumerated(call, record, list, n)
+                    : choose_ident_tuples(call, record, list, n);
 }
 
-// The single tree of `stream`, which must be a group, and the trees inside it.
-std::vector<TokenTree> group_content(const TokenStream& stream) {
-  const std::vector<TokenTree> top = trees(stream);
-  if (top.size() != 1 || top[0].kind != TreeKind::Group) {
-    ADD_FAILURE() << "not one group: " << render_spans(stream);
+// The single tree of `pieces`, which must be a group, and the trees inside it.
+std::vector<Piece> group_content(View<Piece> pieces) {
+  const std::vector<Piece> top = trees(pieces);
+  if (top.size() != 1 || top[0].kind() != AT_OUT_GROUP) {
+    ADD_FAILURE() << "not one group: " << render_spans(pieces);
     return {};
   }
-  return trees(*top[0].stream);
+  return trees(fixture::content(top[0]));
 }
 
 TEST(IdentTuples, ArgumentListsOfEachShape) {
@@ -72,78 +70,78 @@ TEST(IdentTuples, ArgumentListsOfEachShape) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.source) + (c.enumerated ? " enumerated" : " plain") + " arity " +
                  std::to_string(c.n));
-    Arena arena;
-    const AllTuples record = parse_record(arena, c.source);
-    Result<IdentTupleList, Stop> list = build(arena, record, c.enumerated);
-    ASSERT_TRUE(list.ok()) << list.error().message;
-    EXPECT_EQ(list.value().count, record.end);
-    Result<TokenStream, Stop> args = choose(arena, record, list.value(), c.n, c.enumerated);
-    ASSERT_TRUE(args.ok()) << args.error().message;
-    EXPECT_EQ(fixture::count_joint(args.value()), 0u);
-    EXPECT_EQ(render_spans(args.value()), c.expected);
+    Call call;
+    const AllTuples record = parse_record(call.arena, c.source);
+    const IdentTupleList list = build(call, record, c.enumerated);
+    EXPECT_EQ(list.count, record.end);
+    const TokenStream args = choose(call, record, list, c.n, c.enumerated);
+    ASSERT_FALSE(call.arena.stopped()) << call.arena.stop_reason();
+    EXPECT_EQ(render_spans(args), c.expected);
+    Arena answer;
+    EXPECT_EQ(fixture::count_joint(encode(call, answer, args)), 0u);
   }
 }
 
 TEST(IdentTuples, IndicesOfTwoDigitsKeepRawPrefixesRaw) {
-  Arena arena;
-  const AllTuples record = parse_record(arena, "m, 11, 11, r#fn, loop");
-  Result<IdentTupleList, Stop> plain = build_ident_tuples(arena, record);
-  Result<IdentTupleList, Stop> enumerated = build_ident_tuples_enumerated(arena, record);
-  ASSERT_TRUE(plain.ok() && enumerated.ok());
-  EXPECT_EQ(render_spans(plain.value().entry(10)), "( r#fn10 , loop10 )");
-  EXPECT_EQ(render_spans(enumerated.value().entry(10)), "( 10 , r#fn10 , loop10 )");
+  Call call;
+  const AllTuples record = parse_record(call.arena, "m, 11, 11, r#fn, loop");
+  const IdentTupleList plain = build_ident_tuples(call, record);
+  const IdentTupleList enumerated = build_ident_tuples_enumerated(call, record);
+  ASSERT_FALSE(call.arena.stopped());
+  EXPECT_EQ(render_spans(plain.entry(10)), "( r#fn10 , loop10 )");
+  EXPECT_EQ(render_spans(enumerated.entry(10)), "( 10 , r#fn10 , loop10 )");
 
-  const std::vector<TokenTree> inner = group_content(plain.value().entry(10));
+  const std::vector<Piece> inner = group_content(plain.entry(10));
   ASSERT_EQ(inner.size(), 3u);
-  ASSERT_EQ(inner[0].kind, TreeKind::Ident);
+  ASSERT_EQ(inner[0].kind(), AT_OUT_IDENT);
   EXPECT_TRUE(inner[0].raw());
-  EXPECT_EQ(inner[0].name(), "fn10");
-  ASSERT_EQ(inner[2].kind, TreeKind::Ident);
+  EXPECT_EQ(inner[0].text(), "fn10");
+  ASSERT_EQ(inner[2].kind(), AT_OUT_IDENT);
   EXPECT_FALSE(inner[2].raw());
-  const std::vector<TokenTree> numbered = group_content(enumerated.value().entry(10));
+  const std::vector<Piece> numbered = group_content(enumerated.entry(10));
   ASSERT_FALSE(numbered.empty());
-  ASSERT_EQ(numbered[0].kind, TreeKind::Literal);
-  EXPECT_EQ(numbered[0].literal, LiteralKind::Integer);
+  EXPECT_EQ(numbered[0].kind(), AT_OUT_INT);
 }
 
 TEST(IdentTuples, EveryArityRendersAsTheFirstEntries) {
   for (const char* source : {"m, 0, 12, P, p", "m, 0, 12, T", "m, 0, 12,", "m, 0, 0, T", "m, 5, 12, P, p", "m, 5, 12,"}) {
     for (const bool enumerated : {false, true}) {
       SCOPED_TRACE(std::string(source) + (enumerated ? " enumerated" : " plain"));
-      Arena arena;
-      const AllTuples record = parse_record(arena, source);
-      Result<IdentTupleList, Stop> list = build(arena, record, enumerated);
-      ASSERT_TRUE(list.ok());
-      ASSERT_EQ(list.value().count, record.end);
+      Call call;
+      const AllTuples record = parse_record(call.arena, source);
+      const IdentTupleList list = build(call, record, enumerated);
+      ASSERT_EQ(list.count, record.end);
       TokenStream expected;
       for (Arity n = 0; n <= record.end; ++n) {
         if (n > 0) {
-          if (n > 1) expected.push(arena, make_punct(','));
-          for (const TokenTree& tree : trees(list.value().entry(n - 1))) {
-            expected.push(arena, tree);
-          }
+          if (n > 1) expected.push(call.arena, make_punct(','));
+          for (const Piece tree : trees(list.entry(n - 1))) expected.push(call.arena, tree);
         }
-        Result<TokenStream, Stop> args = choose(arena, record, list.value(), n, enumerated);
-        ASSERT_TRUE(args.ok());
-        EXPECT_EQ(render_spans(args.value()), render_spans(expected)) << "arity " << n;
+        const TokenStream args = choose(call, record, list, n, enumerated);
+        ASSERT_FALSE(call.arena.stopped());
+        EXPECT_EQ(render_spans(args), render_spans(expected)) << "arity " << n;
       }
     }
   }
 }
 
 TEST(IdentTuples, ChoosingBeyondTheListStops) {
-  Arena arena;
-  const AllTuples record = parse_record(arena, "#[doc(fake_variadic)] m, 2, 3, P");
+  Arena records;
+  const AllTuples record = parse_record(records, "#[doc(fake_variadic)] m, 2, 3, P");
   for (const bool enumerated : {false, true}) {
-    Result<IdentTupleList, Stop> list = build(arena, record, enumerated);
-    ASSERT_TRUE(list.ok());
     for (const Arity n : {Arity{4}, Arity{5}, SIZE_MAX}) {
-      Result<TokenStream, Stop> args = choose(arena, record, list.value(), n, enumerated);
-      ASSERT_FALSE(args.ok()) << n;
-      EXPECT_NE(str(args.error().message).find("out of range"), std::string::npos)
-          << args.error().message;
+      Call call;
+      const IdentTupleList list = build(call, record, enumerated);
+      ASSERT_FALSE(call.arena.stopped());
+      choose(call, record, list, n, enumerated);
+      ASSERT_TRUE(call.arena.stopped()) << n;
+      EXPECT_NE(str(call.arena.stop_reason()).find("out of range"), std::string::npos)
+          << call.arena.stop_reason();
     }
-    EXPECT_TRUE(choose(arena, record, list.value(), 3, enumerated).ok());
+    Call call;
+    const IdentTupleList list = build(call, record, enumerated);
+    choose(call, record, list, 3, enumerated);
+    EXPECT_FALSE(call.arena.stopped());
   }
 }
 
@@ -171,29 +169,35 @@ TEST(FormIdent, LexesThePrefixAndIndex) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prefix);
     Arena arena;
-    Result<TokenTree, Stop> formed = form_ident(arena, make_ident(c.prefix, Span{3}), c.index);
-    ASSERT_EQ(!formed.ok(), c.stops);
+    const Piece formed = form_ident(arena, c.prefix, c.index);
+    ASSERT_EQ(arena.stopped(), c.stops);
     if (c.stops) {
-      EXPECT_TRUE(formed.error().message.starts_with(c.text)) << formed.error().message;
+      EXPECT_TRUE(arena.stop_reason().starts_with(c.text)) << arena.stop_reason();
     } else {
-      EXPECT_EQ(formed.value().kind, TreeKind::Ident);
-      EXPECT_EQ(formed.value().text, c.text);
-      EXPECT_EQ(formed.value().span, Span::call_site());
+      EXPECT_EQ(formed.kind(), AT_OUT_IDENT);
+      EXPECT_EQ((formed.raw() ? "r#" : "") + str(formed.text()), c.text);
+      EXPECT_EQ(formed.span(), Span::call_site());
     }
   }
 }
 
 TEST(FormIdent, AStopEndsTheBuild) {
-  Arena arena;
-  AllTuples record;
-  record.end = 2;
-  ASSERT_TRUE(record.idents.push(arena, make_ident("P")));
-  ASSERT_TRUE(record.idents.push(arena, make_ident("a\"b")));
+  // Prefixes no lexer of this fixture makes: a host could pass them.
+  flat::FlatInput prefixes;
+  prefixes.leaf(AT_IDENT, "P", {}, "P");
+  prefixes.leaf(AT_IDENT, "a\"b", {}, "a\"b");
+  const Input input{prefixes.records.data(), 2, Str(prefixes.text.data(), prefixes.text.size())};
   for (const bool enumerated : {false, true}) {
-    Result<IdentTupleList, Stop> list = build(arena, record, enumerated);
-    ASSERT_FALSE(list.ok());
-    EXPECT_TRUE(list.error().message.starts_with("Failed to tokenize input string."))
-        << list.error().message;
+    Call call;
+    AllTuples record;
+    record.end = 2;
+    ASSERT_TRUE(record.idents.push(call.arena, InputToken{&input, 0}));
+    ASSERT_TRUE(record.idents.push(call.arena, InputToken{&input, 1}));
+    const IdentTupleList list = build(call, record, enumerated);
+    ASSERT_TRUE(call.arena.stopped());
+    EXPECT_TRUE(call.arena.stop_reason().starts_with("Failed to tokenize input string."))
+        << call.arena.stop_reason();
+    EXPECT_TRUE(list.argument_lists.empty());
   }
 }
 

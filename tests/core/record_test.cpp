@@ -5,21 +5,24 @@
 namespace all_tuples {
 namespace {
 
-using fixture::is_error_stream;
-using fixture::render;
 using fixture::Source;
 using fixture::str;
 
 const Span CALL_SITE = Span::call_site();
 
-std::string spans_of(const TokenTree* idents, std::size_t count) {
+std::string spans_of(View<InputToken> idents) {
   std::string out;
-  for (std::size_t i = 0; i < count; ++i) {
-    EXPECT_EQ(idents[i].kind, TreeKind::Ident);
-    out += (out.empty() ? "" : " ") + str(idents[i].text) + "@" +
-           std::to_string(idents[i].span.handle);
+  for (const InputToken ident : idents) {
+    EXPECT_EQ(ident.kind(), AT_IDENT);
+    out += (out.empty() ? "" : " ") + str(ident.text()) + "@" + std::to_string(ident.span().handle);
   }
   return out;
+}
+
+// Whether `error` is `message` at `span`.
+::testing::AssertionResult is_error(const UserError& error, Span span, std::string_view message) {
+  if (error.span == span && str(error.message) == message) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << error.message << " at " << error.span.handle;
 }
 
 TEST(ParseAllTuples, BuildsTheRecord) {
@@ -46,24 +49,24 @@ TEST(ParseAllTuples, BuildsTheRecord) {
     SCOPED_TRACE(c.source);
     Arena arena;
     const Source source(c.source);
-    Result<AllTuples, TokenStream> parsed = parse_all_tuples(arena, source.input());
-    ASSERT_TRUE(parsed.ok()) << render(parsed.error());
+    Result<AllTuples, UserError> parsed = parse_all_tuples(arena, source.input());
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message;
     const AllTuples& record = parsed.value();
-    EXPECT_EQ(spans_of(&record.macro_ident, 1), c.macro_ident);
+    EXPECT_EQ(spans_of(View<InputToken>{&record.macro_ident, 1}), c.macro_ident);
     EXPECT_EQ(record.start, c.start);
     EXPECT_EQ(record.end, c.end);
-    EXPECT_EQ(spans_of(record.idents.data(), record.idents.size()), c.idents);
+    EXPECT_EQ(spans_of(record.idents.view()), c.idents);
     EXPECT_EQ(record.fake_variadic, c.fake_variadic);
     EXPECT_EQ(record.end_span, Span{c.end_span});
   }
   Arena arena;
   const AllTuples raw = fixture::parse_record(arena, "r#fn, 1, 2, r#type, loop");
-  EXPECT_TRUE(raw.macro_ident.raw());
-  EXPECT_TRUE(raw.idents[0].raw());
-  EXPECT_FALSE(raw.idents[1].raw());
+  EXPECT_EQ(raw.macro_ident.text(), "r#fn");
+  EXPECT_EQ(raw.idents[0].text(), "r#type");
+  EXPECT_EQ(raw.idents[1].text(), "loop");
 }
 
-TEST(ParseAllTuples, ReportsTheFirstFailureAsOneErrorStream) {
+TEST(ParseAllTuples, ReportsTheFirstFailureAsOneUserError) {
   const std::string start_range = "`start` should be in the range of 0..usize::MAX";
   const std::string end_range = "`end` should be in the range of 0..usize::MAX";
   const std::string order = "`start` should <= `end`";
@@ -106,9 +109,10 @@ TEST(ParseAllTuples, ReportsTheFirstFailureAsOneErrorStream) {
     SCOPED_TRACE(c.source);
     Arena arena;
     const Source source(c.source);
-    Result<AllTuples, TokenStream> parsed = parse_all_tuples(arena, source.input());
+    Result<AllTuples, UserError> parsed = parse_all_tuples(arena, source.input());
     ASSERT_FALSE(parsed.ok());
-    EXPECT_TRUE(is_error_stream(parsed.error(), c.span, c.message));
+    EXPECT_TRUE(is_error(parsed.error(), c.span, c.message));
+    EXPECT_FALSE(arena.stopped());
   }
 }
 
@@ -118,22 +122,20 @@ TEST(PrettyPrintError, ShowsAReasonUnchangedAndNoneWithoutAToken) {
   Failure reason = Failure::unexpected("`doc`", source.token(0));
   reason.kind = Failure::Kind::Reason;
   reason.detail = "keyword for \"KDoc\" expected, got \"x\" at LineColumn { line: 1, column: 0 }";
-  EXPECT_TRUE(is_error_stream(pretty_print_error(arena, reason), Span{0}, str(reason.detail)));
+  EXPECT_TRUE(is_error(pretty_print_error(arena, reason), Span{0}, str(reason.detail)));
 
   Failure underlying = Failure::unexpected("integer literal", InputToken{});
   underlying.kind = Failure::Kind::Underlying;
   underlying.detail = "invalid digit found in string";
-  EXPECT_TRUE(is_error_stream(pretty_print_error(arena, underlying), CALL_SITE,
+  EXPECT_TRUE(is_error(pretty_print_error(arena, underlying), CALL_SITE,
                               "Parser failed: expected integer literal, because invalid digit "
                               "found in string, found None at None"));
 }
 
 TEST(SpanError, PointsAtTheLiteral) {
-  Arena arena;
   const Source source("a 7");
   const IntLiteral literal{source.token(1), U128{0, 7}};
-  EXPECT_TRUE(is_error_stream(span_error(arena, literal, "no"), Span{1}, "no"));
-  EXPECT_EQ(fixture::count_joint(span_error(arena, literal, "no")), 0u);
+  EXPECT_TRUE(is_error(span_error(literal, "no"), Span{1}, "no"));
 }
 
 }  // namespace

@@ -1,63 +1,60 @@
 #include "support.hpp"
 
-#include <new>
+#include <deque>
+#include <memory>
 
 namespace all_tuples::fixture {
 
 namespace {
 
-// The trees of `stream`, splices expanded, appended to `out`.
-void collect_trees(const TokenStream& stream, std::vector<TokenTree>& out) {
-  for (const Piece& piece : stream.pieces) {
-    if (piece.splice() != nullptr) {
-      collect_trees(*piece.splice(), out);
+// Where `render` finds the text of an input identifier.
+const Input* latest_input = nullptr;
+
+void collect_trees(View<Piece> pieces, std::vector<Piece>& out) {
+  for (const Piece piece : pieces) {
+    if (piece.kind() == AT_OUT_SPLICE) {
+      collect_trees(piece.stream()->pieces, out);
     } else {
-      out.push_back(piece.tree());
+      out.push_back(piece);
     }
   }
 }
 
-std::string render_literal(const TokenTree& literal) {
-  switch (literal.literal) {
-    case LiteralKind::Integer:
-      return std::to_string(literal.value);
-    case LiteralKind::IntegerUsize:
-      return std::to_string(literal.value) + "usize";
-    case LiteralKind::String:
-      break;
-  }
-  return '"' + str(literal.text) + '"';
-}
+std::string render_with(View<Piece> pieces, bool spans);
 
-std::string render_with(const TokenStream& stream, bool spans);
-
-std::string render_tree(const TokenTree& tree, bool spans) {
+std::string render_piece(Piece piece, bool spans) {
   const std::string at =
-      !spans || tree.span == Span::call_site() ? "" : "@" + std::to_string(tree.span.handle);
-  switch (tree.kind) {
-    case TreeKind::Ident:
-      return str(tree.text) + at;
-    case TreeKind::Punct:
-      return std::string(1, tree.ch) + at;
-    case TreeKind::Literal:
-      return render_literal(tree) + at;
-    case TreeKind::Group:
+      !spans || piece.span() == Span::call_site() ? "" : "@" + std::to_string(piece.span().handle);
+  switch (piece.kind()) {
+    case AT_OUT_IDENT:
+      return (piece.raw() ? "r#" : "") + str(piece.text()) + at;
+    case AT_OUT_INPUT_IDENT:
+      if (latest_input == nullptr || piece.input_record() >= latest_input->count) return "<input " + std::to_string(piece.input_record()) + ">" + at;
+      return str(InputToken{latest_input, piece.input_record()}.text()) + at;
+    case AT_OUT_PUNCT:
+      return std::string(1, piece.ch()) + at;
+    case AT_OUT_INT:
+      return std::to_string(piece.value()) + at;
+    case AT_OUT_INT_USIZE:
+      return std::to_string(piece.value()) + "usize" + at;
+    case AT_OUT_STRING:
+      return '"' + str(piece.text()) + '"' + at;
+    default:
       break;
   }
   static const char* const open[] = {"(", "{", "[", "\xc2\xab"};
   static const char* const close[] = {")", "}", "]", "\xc2\xbb"};
-  const auto d = static_cast<std::size_t>(tree.delimiter);
-  const bool shown = spans || tree.delimiter != Delimiter::None;
-  const std::string inner = render_with(*tree.stream, spans);
-  return (shown ? open[d] : "") + at + (inner.empty() ? "" : " " + inner + " ") +
-         (shown ? close[d] : "");
+  const std::size_t d = piece.delimiter();
+  const bool shown = spans || d != AT_NO_DELIMITER;
+  const std::string inner = render_with(content(piece), spans);
+  return (shown ? open[d] : "") + at + (inner.empty() ? "" : " " + inner + " ") + (shown ? close[d] : "");
 }
 
-std::string render_with(const TokenStream& stream, bool spans) {
+std::string render_with(View<Piece> pieces, bool spans) {
   std::string out;
-  for (const TokenTree& tree : trees(stream)) {
+  for (const Piece tree : trees(pieces)) {
     if (!out.empty()) out += ' ';
-    out += render_tree(tree, spans);
+    out += render_piece(tree, spans);
   }
   return out;
 }
@@ -69,8 +66,12 @@ Source::Source(std::string_view source) {
   flat_ = flat::lex(source, &error);
   if (!error.empty()) ADD_FAILURE() << "the fixture " << error;
   host_ = flat_.host();
-  input_ = Input{flat_.records.data(), flat_.records.size(),
-                 Str(flat_.text.data(), flat_.text.size()), &host_};
+  input_ = Input{flat_.records.data(), flat_.records.size(), Str(flat_.text.data(), flat_.text.size()), &host_};
+  latest_input = &input_;
+}
+
+Source::~Source() {
+  if (latest_input == &input_) latest_input = nullptr;
 }
 
 std::string str(Str text) { return std::string(text.data, text.size); }
@@ -90,83 +91,68 @@ std::string word_over() {
 }
 
 AllTuples parse_record(Arena& arena, std::string_view source) {
-  const Source input(source);
-  Result<AllTuples, TokenStream> parsed = parse_all_tuples(arena, input.input());
+  static std::deque<std::unique_ptr<Source>> kept;
+  kept.push_back(std::make_unique<Source>(source));
+  Result<AllTuples, UserError> parsed = parse_all_tuples(arena, kept.back()->input());
   if (!parsed.ok()) {
-    ADD_FAILURE() << source << " does not read: " << render(parsed.error());
+    ADD_FAILURE() << source << " does not read: " << parsed.error().message;
     return AllTuples{};
   }
-  // The identifiers view the source, which ends here.
-  AllTuples record = parsed.value();
-  const auto keep = [&arena](TokenTree& ident) {
-    ident.text = copy(arena, ident.text);
-    if (ident.source == nullptr) return;
-    ident.source = new (arena.allocate(sizeof(SourceIdent))) SourceIdent{ident.text, ident.source->record};
-  };
-  keep(record.macro_ident);
-  for (TokenTree& ident : record.idents) keep(ident);
-  return record;
+  return static_cast<AllTuples&&>(parsed.value());
 }
 
-std::vector<TokenTree> trees(const TokenStream& stream) {
-  std::vector<TokenTree> out;
-  collect_trees(stream, out);
+std::vector<Piece> trees(View<Piece> pieces) {
+  std::vector<Piece> out;
+  collect_trees(pieces, out);
   return out;
 }
 
-std::string render(const TokenTree& tree) { return render_tree(tree, false); }
+std::string render(Piece piece) { return render_piece(piece, false); }
 
-std::string render(const TokenStream& stream) { return render_with(stream, false); }
+std::string render(View<Piece> pieces) { return render_with(pieces, false); }
 
-std::string render_spans(const TokenStream& stream) { return render_with(stream, true); }
+std::string render_spans(View<Piece> pieces) { return render_with(pieces, true); }
 
-std::size_t count_joint(const TokenStream& stream) {
+std::size_t count_trees(View<Piece> pieces) {
   std::size_t count = 0;
-  for (const TokenTree& tree : trees(stream)) {
-    if (tree.kind == TreeKind::Punct) count += tree.spacing == Spacing::Joint;
-    if (tree.kind == TreeKind::Group) count += count_joint(*tree.stream);
-  }
-  return count;
-}
-
-std::size_t count_trees(const TokenStream& stream) {
-  std::size_t count = 0;
-  for (const TokenTree& tree : trees(stream)) {
+  for (const Piece tree : trees(pieces)) {
     ++count;
-    if (tree.kind == TreeKind::Group) count += count_trees(*tree.stream);
+    if (tree.kind() == AT_OUT_GROUP) count += count_trees(content(tree));
   }
   return count;
 }
 
-::testing::AssertionResult is_error_stream(const TokenStream& stream, Span span,
-                                           std::string_view message) {
-  const std::vector<TokenTree> top = trees(stream);
+::testing::AssertionResult is_error_stream(const TokenStream& stream, Span span, std::string_view message) {
+  const std::vector<Piece> top = trees(stream);
   auto fail = [&]() {
     return ::testing::AssertionFailure() << "not the error stream at " << span.handle << " for "
                                          << flat::quoted(message) << ": " << render_spans(stream);
   };
-  if (top.size() != 4) {
-    return ::testing::AssertionFailure() << "not the error stream: " << top.size() << " trees";
-  }
-  const TokenTree& name = top[0];
-  const TokenTree& bang = top[1];
-  const TokenTree& group = top[2];
-  const TokenTree& semi = top[3];
-  if (name.kind != TreeKind::Ident || bang.kind != TreeKind::Punct ||
-      group.kind != TreeKind::Group || semi.kind != TreeKind::Punct) {
+  if (top.size() != 4) return ::testing::AssertionFailure() << "not the error stream: " << top.size() << " trees";
+  const Piece name = top[0];
+  const Piece bang = top[1];
+  const Piece group = top[2];
+  const Piece semi = top[3];
+  if (name.kind() != AT_OUT_IDENT || bang.kind() != AT_OUT_PUNCT || group.kind() != AT_OUT_GROUP ||
+      semi.kind() != AT_OUT_PUNCT) {
     return fail();
   }
-  if (name.text != "compile_error" || name.span != span) return fail();
-  if (bang.ch != '!' || bang.spacing != Spacing::Alone || bang.span != span) return fail();
-  if (semi.ch != ';' || semi.spacing != Spacing::Alone || semi.span != span) return fail();
-  if (group.delimiter != Delimiter::Parenthesis || group.span != span) return fail();
-  const std::vector<TokenTree> inner = trees(*group.stream);
-  if (inner.size() != 1 || inner[0].kind != TreeKind::Literal ||
-      inner[0].literal != LiteralKind::String || str(inner[0].text) != message ||
-      inner[0].span != Span::call_site()) {
+  if (name.text() != "compile_error" || name.raw() || name.span() != span) return fail();
+  if (bang.ch() != '!' || bang.span() != span) return fail();
+  if (semi.ch() != ';' || semi.span() != span) return fail();
+  if (group.delimiter() != AT_PARENTHESIS || group.span() != span) return fail();
+  const std::vector<Piece> inner = trees(content(group));
+  if (inner.size() != 1 || inner[0].kind() != AT_OUT_STRING || str(inner[0].text()) != message ||
+      inner[0].span() != Span::call_site()) {
     return fail();
   }
   return ::testing::AssertionSuccess();
+}
+
+std::size_t count_joint(const Encoded& encoded) {
+  std::size_t count = 0;
+  for (const at_output_item& item : encoded.items) count += item.kind == AT_OUT_PUNCT && item.spacing != AT_ALONE;
+  return count;
 }
 
 }  // namespace all_tuples::fixture

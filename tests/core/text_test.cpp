@@ -21,7 +21,7 @@ TEST(Text, WritesTextsCharactersAndDecimals) {
   EXPECT_NE(copied.data, source);
   EXPECT_EQ(str(copied), "abc");
   EXPECT_EQ(copy(arena, Str()).size, 0u);
-  EXPECT_FALSE(arena.failed());
+  EXPECT_FALSE(arena.stopped());
 }
 
 }  // namespace

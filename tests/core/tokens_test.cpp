@@ -1,7 +1,8 @@
-#include "host/tokens.hpp"
+#include "tokens/tokens.hpp"
 
 #include <string>
 
+#include "drivers.hpp"
 #include "reading/record.hpp"
 #include "support.hpp"
 
@@ -36,7 +37,7 @@ TEST(InputToken, AsksTheHostOnlyForWhatAMessageShows) {
     parse_all_tuples(arena, source.input());
     EXPECT_EQ(asked.starts, c.starts);
     EXPECT_EQ(asked.debugs, c.debugs);
-    EXPECT_FALSE(source.input().host_failed);
+    EXPECT_FALSE(arena.stopped());
   }
 }
 
@@ -45,74 +46,89 @@ std::uint8_t refuse_debug(void*, std::uint64_t, const char**, std::uint64_t*) no
 
 // A host that cannot answer ends the call with a stop, whatever message it was for.
 TEST(InputToken, AHostThatCannotAnswerStopsTheCall) {
-  const at_v3_host refusing{refuse_start, refuse_debug, nullptr};
+  const at_host refusing{refuse_start, refuse_debug, nullptr};
+  const auto expand = [](const flat::FlatInput& input, const at_host* host) {
+    return at_expand(AT_ABI_VERSION, "all_tuples", 10, input.records.data(), input.records.size(),
+                     input.text.data(), input.text.size(), host);
+  };
   for (const char* text : {"m, 1x, 2, T", "#[doc(fake)] m, 0, 2, T"}) {
     SCOPED_TRACE(text);
     const flat::FlatInput input = flat::lex(text);
-    const at_v3_output out = at_v3_expand(AT_ALL_TUPLES, input.records.data(), input.records.size(),
-                                          input.text.data(), input.text.size(), &refusing);
+    const at_output out = expand(input, &refusing);
     EXPECT_EQ(flat::stop_of(out), "all-tuples: the host could not describe a token");
-    at_v3_free(out.owner);
+    at_free(out.owner);
   }
   const flat::FlatInput input = flat::lex("m, 0, 2, T");
-  const at_v3_output fine = at_v3_expand(AT_ALL_TUPLES, input.records.data(), input.records.size(),
-                                         input.text.data(), input.text.size(), &refusing);
+  const at_output fine = expand(input, &refusing);
   EXPECT_EQ(flat::stop_of(fine), "");
-  at_v3_free(fine.owner);
-  const at_v3_output none = at_v3_expand(AT_ALL_TUPLES, input.records.data(), input.records.size(),
-                                         input.text.data(), input.text.size(), nullptr);
+  at_free(fine.owner);
+  const at_output none = expand(input, nullptr);
   EXPECT_EQ(flat::stop_of(none), "all-tuples: the host passed no callbacks");
-  at_v3_free(none.owner);
+  at_free(none.owner);
 }
 
 // A stream packs each tree into two words: every kind comes back whole, its
 // span included.
 TEST(TokenStream, KeepsEveryKindOfTreeWhole) {
-  Arena arena;
+  Call call;
   const Source source("r#in");
   TokenStream inner;
-  ASSERT_TRUE(inner.push(arena, make_punct('~', Span{7}, Spacing::Joint)));
-  TokenTree huge = usize_suffixed(0);
-  huge.value = UINT64_MAX;
-  huge.span = Span{8};
-  TokenTree text = string_literal("a \"b\"");
-  text.span = Span{9};
-  const TokenTree trees_in[] = {
+  inner.push(call.arena, make_punct('~', Span{7}));
+  const SharedStream* shared = share(call, inner);
+  TokenStream empty;
+  const Piece pieces[] = {
       make_ident("r#fn", Span{1}),
-      to_ident(arena, InputToken{&source.input(), 0}),
-      make_punct('\'', Span{2}, Spacing::Joint),
+      copy_ident(source.token(0)),
+      make_punct('\'', Span{2}),
       make_punct(',', Span{3}),
       usize_unsuffixed(0),
-      huge,
-      text,
-      make_group(arena, Delimiter::Brace, inner, Span{4}),
-      make_group(arena, Delimiter::Bracket, TokenStream{}, Span{5}),
-      make_group(arena, Delimiter::None, inner, Span{6}),
+      usize_suffixed(UINT64_MAX),
+      string_literal("a \"b\""),
+      make_group(AT_BRACE, shared, Span{4}),
+      make_group(call, AT_BRACKET, empty, Span{5}),
+      make_group(AT_NO_DELIMITER, shared, Span{6}),
   };
   TokenStream stream;
-  for (const TokenTree& tree : trees_in) ASSERT_TRUE(stream.push(arena, tree));
+  for (const Piece piece : pieces) stream.push(call.arena, piece);
   EXPECT_EQ(fixture::render_spans(stream),
-            R"(r#fn@1 r#in@0 '@2 ,@3 0 18446744073709551615usize@8 "a "b""@9 {@4 ~@7 } [@5] «@6 ~@7 »)");
-  EXPECT_EQ(fixture::count_joint(stream), 3u);
-  const std::vector<TokenTree> out = trees(stream);
+            R"(r#fn@1 r#in@0 '@2 ,@3 0 18446744073709551615usize "a "b"" {@4 ~@7 } [@5] «@6 ~@7 »)");
+  const std::vector<Piece> out = trees(stream);
   ASSERT_EQ(out.size(), 10u);
-  ASSERT_NE(out[1].source, nullptr);
-  EXPECT_EQ(out[1].source->record, 0u);
-  EXPECT_EQ(out[0].source, nullptr);
-  EXPECT_FALSE(arena.failed());
+  EXPECT_EQ(out[0].kind(), AT_OUT_IDENT);
+  EXPECT_TRUE(out[0].raw());
+  EXPECT_EQ(out[0].text(), "fn");
+  EXPECT_EQ(out[1].kind(), AT_OUT_INPUT_IDENT);
+  EXPECT_EQ(out[1].input_record(), 0u);
+  EXPECT_EQ(out[2].kind(), AT_OUT_PUNCT);
+  EXPECT_EQ(out[5].value(), UINT64_MAX);
+  EXPECT_EQ(out[9].stream(), shared);
+  EXPECT_EQ(out[0].stream(), nullptr);
+  EXPECT_FALSE(call.arena.stopped());
 }
 
-// A text too long to pack is refused as memory is: the call runs out.
-TEST(TokenStream, RefusesATextTooLongToPack) {
-  Arena arena;
-  TokenStream stream;
-  const char* text = "x";
-  EXPECT_TRUE(stream.push(arena, make_ident(Str(text, 1))));
-  if (sizeof(std::size_t) > 4) {
-    EXPECT_FALSE(stream.push(arena, string_literal(Str(text, Piece::MAX_TEXT + 1))));
-    EXPECT_TRUE(arena.failed());
-    EXPECT_EQ(stream.pieces.size(), 1u);
-  }
+// A shared stream takes the pieces of the one it was built in, gets the next
+// id, and counts what the answer will hold of it; one splice alone is its target.
+TEST(Share, MovesThePiecesInOrderAndAStreamOfOneSpliceIsItsTarget) {
+  Call call;
+  TokenStream a;
+  a.push(call.arena, make_ident("a"));
+  a.push(call.arena, string_literal("text"));
+  const SharedStream* first = share(call, a);
+  EXPECT_TRUE(a.pieces.empty());
+  ASSERT_EQ(first->pieces.size, 2u);
+  EXPECT_EQ(first->id, 0u);
+  TokenStream one;
+  one.push(call.arena, splice(first));
+  EXPECT_EQ(share(call, one), first);
+  TokenStream empty;
+  const SharedStream* second = share(call, empty);
+  EXPECT_EQ(second->id, 1u);
+  EXPECT_TRUE(second->pieces.empty());
+  ASSERT_EQ(call.shared.size(), 2u);
+  EXPECT_EQ(call.shared[0], first);
+  EXPECT_EQ(call.shared[1], second);
+  EXPECT_EQ(call.shared_items, 2u + 1u + 1u);
+  EXPECT_EQ(call.shared_text, 5u);
 }
 
 // The driver appends one small invocation at a time to its output.
@@ -122,20 +138,20 @@ TEST(TokenStream, AppendingSmallStreamsKeepsOrderAndGrowsGeometrically) {
   std::vector<TokenStream> parts(APPENDS);
   for (TokenStream& part : parts) {
     ASSERT_TRUE(part.pieces.reserve(arena, 4));
-    for (const char ch : {'a', 'b', 'c', 'd'}) ASSERT_TRUE(part.push(arena, make_punct(ch)));
+    for (const char ch : {'a', 'b', 'c', 'd'}) part.push(arena, make_punct(ch));
   }
   TokenStream output;
   const std::size_t before = arena.allocated();
-  for (const TokenStream& part : parts) ASSERT_TRUE(output.append(arena, part));
+  for (const TokenStream& part : parts) output.append(arena, part.pieces.view());
   const std::size_t bytes = arena.allocated() - before;
-  const std::vector<TokenTree> all = trees(output);
+  const std::vector<Piece> all = trees(output);
   ASSERT_EQ(all.size(), 4 * APPENDS);
   EXPECT_EQ(render(all[4]), "a");
   EXPECT_EQ(render(all.back()), "d");
   // An exact reserve per append reallocates every time: about APPENDS / 2
   // times the final size, instead of about twice it.
   EXPECT_LT(bytes, 8 * all.size() * sizeof(Piece));
-  EXPECT_FALSE(arena.failed());
+  EXPECT_FALSE(arena.stopped());
 }
 
 }  // namespace

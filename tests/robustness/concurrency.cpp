@@ -21,10 +21,10 @@ constexpr int THREADS = 8;
 constexpr int ROUNDS = 20;
 
 // An answer as bytes, to compare answers across threads.
-std::string serialize(const at_v3_output& out) {
+std::string serialize(const at_output& out) {
   std::string bytes = flat::stop_of(out);
   if (out.item_count != 0) {
-    bytes.append(reinterpret_cast<const char*>(out.items), out.item_count * sizeof(at_v3_output_item));
+    bytes.append(reinterpret_cast<const char*>(out.items), out.item_count * sizeof(at_output_item));
   }
   if (out.text_len != 0) bytes.append(out.text, out.text_len);
   return bytes + std::to_string(out.root);
@@ -61,10 +61,10 @@ TEST(Concurrency, FirstCallsOnManyThreadsGiveTheAnswersOfSerialCalls) {
   const auto expand_all = [&](std::vector<std::string>& into) {
     for (int round = 0; round < ROUNDS; ++round) {
       for (const FlatInput& input : inputs) {
-        for (std::uint32_t kind : {AT_ALL_TUPLES, AT_ALL_TUPLES_ENUMERATED, AT_ALL_TUPLES_WITH_SIZE}) {
-          const at_v3_output out = input.expand(kind);
+        for (const std::string_view macro : flat::macro_names()) {
+          const at_output out = input.expand(macro);
           into.push_back(serialize(out));
-          at_v3_free(out.owner);
+          at_free(out.owner);
         }
       }
     }

@@ -18,23 +18,23 @@ constexpr std::size_t SMALL_STACK = 256 * 1024;
 
 struct Job {
   const FlatInput* input;
-  std::uint32_t kind;
+  std::string_view macro;
   std::string stop;
   std::uint64_t items = 0;
 };
 
 void* run(void* argument) {
   Job& job = *static_cast<Job*>(argument);
-  const at_v3_output out = job.input->expand(job.kind);
+  const at_output out = job.input->expand(job.macro);
   job.stop = flat::stop_of(out);
   job.items = out.item_count;
-  at_v3_free(out.owner);
+  at_free(out.owner);
   return nullptr;
 }
 
 // Expands on a thread with a small stack; a recursion as deep as `end` crashes it.
-Job expand_on_small_stack(const FlatInput& input, std::uint32_t kind) {
-  Job job{&input, kind, {}, 0};
+Job expand_on_small_stack(const FlatInput& input, std::string_view macro) {
+  Job job{&input, macro, {}, 0};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, SMALL_STACK);
@@ -61,10 +61,10 @@ TEST(DeepStreams, LongChainsOfSharedRunsNeedNoDeepStack) {
       {"#[doc(fake_variadic)] m, 2, 300, P, p", 300},
   };
   for (const Case& c : cases) {
-    for (std::uint32_t kind : {AT_ALL_TUPLES, AT_ALL_TUPLES_ENUMERATED, AT_ALL_TUPLES_WITH_SIZE}) {
-      SCOPED_TRACE(std::string(c.source) + " as macro " + std::to_string(kind));
+    for (const std::string_view macro : flat::macro_names()) {
+      SCOPED_TRACE(std::string(macro) + "!(" + c.source + ")");
       const FlatInput input = lex(c.source);
-      const Job job = expand_on_small_stack(input, kind);
+      const Job job = expand_on_small_stack(input, macro);
       EXPECT_EQ(job.stop, "");
       EXPECT_GE(job.items, c.min_items);
     }

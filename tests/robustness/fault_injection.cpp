@@ -95,7 +95,7 @@ const char* const OUT_OF_MEMORY = "all-tuples: out of memory while expanding";
 // An answer as plain values, taken while nothing is armed.
 struct Snapshot {
   std::string stop;
-  std::vector<at_v3_output_item> items;
+  std::vector<at_output_item> items;
   std::string text;
   std::uint64_t root = 0;
 
@@ -107,7 +107,7 @@ struct Snapshot {
   }
 };
 
-Snapshot snapshot(const at_v3_output& out) {
+Snapshot snapshot(const at_output& out) {
   Snapshot shot;
   shot.stop = flat::stop_of(out);
   if (out.item_count != 0) shot.items.assign(out.items, out.items + out.item_count);
@@ -118,7 +118,7 @@ Snapshot snapshot(const at_v3_output& out) {
 
 struct Case {
   const char* name;
-  std::uint32_t kind;
+  const char* macro;
   const char* source;
   std::uint64_t min_mallocs;  // the call's record and at least one chunk
 };
@@ -127,15 +127,15 @@ struct Case {
 // check, both tuple forms, the attributes, the arity literal, the encoder.
 // The last one needs several chunks, so a chunk fails after others exist.
 const Case CASES[] = {
-    {"fake-variadic enumerated, arity 1 added", AT_ALL_TUPLES_ENUMERATED,
+    {"fake-variadic enumerated, arity 1 added", "all_tuples_enumerated",
      "#[doc(fake_variadic)] m, 2, 4, P, p", 2},
-    {"fake-variadic plain, raw names", AT_ALL_TUPLES, "#[doc(fake_variadic)] r#m, 0, 3, r#P", 2},
-    {"with size, no prefixes", AT_ALL_TUPLES_WITH_SIZE, "m, 0, 3,", 2},
-    {"invalid digit", AT_ALL_TUPLES, "#[doc(hidden)] m, 1usize, 3", 2},
-    {"unexpected token", AT_ALL_TUPLES_WITH_SIZE, "m, x, 3", 2},
-    {"start after end", AT_ALL_TUPLES, "m, 5, 3, T", 2},
-    {"end too large", AT_ALL_TUPLES_ENUMERATED, "m, 0, 18446744073709551615, T", 2},
-    {"several chunks", AT_ALL_TUPLES_WITH_SIZE, "#[doc(fake_variadic)] m, 1, 40, P, p", 4},
+    {"fake-variadic plain, raw names", "all_tuples", "#[doc(fake_variadic)] r#m, 0, 3, r#P", 2},
+    {"with size, no prefixes", "all_tuples_with_size", "m, 0, 3,", 2},
+    {"invalid digit", "all_tuples", "#[doc(hidden)] m, 1usize, 3", 2},
+    {"unexpected token", "all_tuples_with_size", "m, x, 3", 2},
+    {"start after end", "all_tuples", "m, 5, 3, T", 2},
+    {"end too large", "all_tuples_enumerated", "m, 0, 18446744073709551615, T", 2},
+    {"several chunks", "all_tuples_with_size", "#[doc(fake_variadic)] m, 1, 40, P, p", 4},
 };
 
 TEST(FaultInjection, EveryAllocationOfACallFailsInTurnAndComesBackAsTheStop) {
@@ -144,11 +144,11 @@ TEST(FaultInjection, EveryAllocationOfACallFailsInTurnAndComesBackAsTheStop) {
     const FlatInput input = lex(c.source);
     const std::int64_t live_before_reference = counters.live;
     arm(UINT64_MAX);
-    const at_v3_output reference = input.expand(c.kind);
+    const at_output reference = input.expand(c.macro);
     disarm();
     const std::uint64_t mallocs = counters.mallocs;
     const Snapshot expected = snapshot(reference);
-    at_v3_free(reference.owner);
+    at_free(reference.owner);
     ASSERT_EQ(expected.stop, "");
     ASSERT_EQ(counters.live, live_before_reference) << "the complete run leaks";
 
@@ -156,12 +156,12 @@ TEST(FaultInjection, EveryAllocationOfACallFailsInTurnAndComesBackAsTheStop) {
     for (std::uint64_t fail_at = 0;; ++fail_at) {
       const std::int64_t live_before = counters.live;
       arm(fail_at);
-      const at_v3_output out = input.expand(c.kind);
+      const at_output out = input.expand(c.macro);
       disarm();
       const bool failed = counters.failed;
       {
         const Snapshot got = snapshot(out);
-        at_v3_free(out.owner);
+        at_free(out.owner);
         if (failed) {
           ASSERT_EQ(got.stop, OUT_OF_MEMORY) << "failure point " << fail_at;
           EXPECT_TRUE(got.items.empty());
@@ -193,14 +193,13 @@ TEST(SizeGuard, AHugeEndIsRefusedAllocatingOnlyInProportionToTheInput) {
   for (const char* attribute : {"", "#[doc(fake_variadic)]"}) {
     for (const char* start : {"0", "1", "2", "18446744073709551615"}) {
       for (std::size_t prefixes : {0, 1, 2, 64, 4096}) {
-        for (std::uint32_t kind :
-             {AT_ALL_TUPLES, AT_ALL_TUPLES_ENUMERATED, AT_ALL_TUPLES_WITH_SIZE}) {
+        for (const std::string_view macro : flat::macro_names()) {
           const std::string source = huge_end(attribute, start, prefixes);
-          SCOPED_TRACE(source.substr(0, 64) + " as macro " + std::to_string(kind));
+          SCOPED_TRACE(std::string(macro) + "!(" + source.substr(0, 64) + ")");
           const FlatInput input = lex(source);
           const std::size_t records = input.records.size();
           arm(UINT64_MAX);
-          const at_v3_output out = input.expand(kind);
+          const at_output out = input.expand(macro);
           disarm();
           const std::size_t largest = counters.largest;
           const std::uint64_t bytes = counters.bytes;
@@ -208,14 +207,14 @@ TEST(SizeGuard, AHugeEndIsRefusedAllocatingOnlyInProportionToTheInput) {
 
           // The error stream sits at the `end` literal, its message says why.
           std::uint32_t end_span = 0;
-          for (const at_v3_input_record& token : input.records) {
+          for (const at_input_record& token : input.records) {
             if (token.kind == AT_LITERAL) end_span = token.span;
           }
           ASSERT_EQ(flat::stop_of(out), "");
           ASSERT_GE(out.item_count, 5u);
           bool found_message = false;
           for (std::uint64_t i = 0; i < out.item_count; ++i) {
-            const at_v3_output_item& item = out.items[i];
+            const at_output_item& item = out.items[i];
             if (item.kind == AT_OUT_IDENT) {
               EXPECT_EQ(flat::text_of(out, item), "compile_error");
               EXPECT_EQ(item.span, end_span);
@@ -225,7 +224,7 @@ TEST(SizeGuard, AHugeEndIsRefusedAllocatingOnlyInProportionToTheInput) {
             }
           }
           EXPECT_TRUE(found_message);
-          at_v3_free(out.owner);
+          at_free(out.owner);
 
           EXPECT_LE(largest, 4096 + 64 * records);
           EXPECT_LE(bytes, 16384 + 512 * records);

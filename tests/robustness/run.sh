@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The robustness tests that need builds of their own: the core under ASan/UBSan
 # with every allocation failing in turn, under TSan with calls racing from the
-# first one on, the deep-output test, and cargo builds without a usable C++ compiler.
+# first one on, under ASan writing past what its arena handed out, the
+# deep-output test, and cargo builds without a usable C++ compiler.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -9,7 +10,7 @@ build="${CARGO_TARGET_DIR:-target}/robustness"
 cxx=${ROBUSTNESS_CXX:-clang++}
 CXX="$cxx" cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DALL_TUPLES_ROBUSTNESS=ON >/dev/null
 cmake --build "$build" --parallel 2 --target robustness_fault_injection robustness_concurrency \
-  robustness_deep_streams
-ctest --test-dir "$build" --output-on-failure -R '^(FaultInjection|SizeGuard|Concurrency|DeepStreams)\.'
+  robustness_arena_overrun robustness_deep_streams
+ctest --test-dir "$build" --output-on-failure -R '^(FaultInjection|SizeGuard|Concurrency|ArenaOverrun|DeepStreams)\.'
 
 bash tests/robustness/build_env.sh

@@ -1,5 +1,7 @@
 #include "flat.hpp"
 
+#include "drivers.hpp"
+
 namespace flat {
 
 namespace {
@@ -156,7 +158,7 @@ std::string quoted(std::string_view text) {
 
 std::size_t FlatInput::leaf(std::uint8_t kind, std::string_view token_text, Position start,
                             std::string debug, std::uint8_t spacing) {
-  at_v3_input_record record{};
+  at_input_record record{};
   record.kind = kind;
   record.spacing = spacing;
   record.span = static_cast<std::uint32_t>(records.size());
@@ -175,13 +177,20 @@ std::size_t FlatInput::open(std::uint8_t delimiter, Position start, std::string 
   return index;
 }
 
-at_v3_host FlatInput::host() const {
-  return at_v3_host{answer_start, answer_debug, const_cast<FlatInput*>(this)};
+at_host FlatInput::host() const {
+  return at_host{answer_start, answer_debug, const_cast<FlatInput*>(this)};
 }
 
-at_v3_output FlatInput::expand(std::uint32_t macro_kind) const {
-  const at_v3_host table = host();
-  return at_v3_expand(macro_kind, records.data(), records.size(), text.data(), text.size(), &table);
+at_output FlatInput::expand(std::string_view macro) const {
+  const at_host table = host();
+  return at_expand(AT_ABI_VERSION, macro.data(), macro.size(), records.data(), records.size(), text.data(),
+                   text.size(), &table);
+}
+
+std::vector<std::string_view> macro_names() {
+  std::vector<std::string_view> names;
+  for (const all_tuples::Macro& macro : all_tuples::MACROS) names.emplace_back(macro.name.data, macro.name.size);
+  return names;
 }
 
 FlatInput lex(std::string_view source, std::string* error) {
@@ -191,15 +200,15 @@ FlatInput lex(std::string_view source, std::string* error) {
   return out;
 }
 
-std::string stop_of(const at_v3_output& out) {
+std::string stop_of(const at_output& out) {
   return out.stop_len == 0 ? std::string() : std::string(out.stop, out.stop_len);
 }
 
-std::string text_of(const at_v3_output& out, const at_v3_output_item& item) {
+std::string text_of(const at_output& out, const at_output_item& item) {
   return std::string(out.text + item.text_offset, item.text_len);
 }
 
-Decoded decode(const at_v3_output_item* items, std::size_t count, std::size_t text_len,
+Decoded decode(const at_output_item* items, std::size_t count, std::size_t text_len,
                std::uint64_t root) {
   Decoded out;
   std::vector<bool> taken;
@@ -209,8 +218,8 @@ Decoded decode(const at_v3_output_item* items, std::size_t count, std::size_t te
     return out;
   };
   for (std::size_t i = 0; i < count; ++i) {
-    const at_v3_output_item& item = items[i];
-    if (item.kind > AT_OUT_INPUT_IDENT) return fail(i, "unknown kind");
+    const at_output_item& item = items[i];
+    if (item.kind > AT_OUT_END) return fail(i, "unknown kind");
     if ((item.kind == AT_OUT_IDENT || item.kind == AT_OUT_STRING) &&
         (item.text_offset > text_len || item.text_len > text_len - item.text_offset)) {
       return fail(i, "text out of bounds");
@@ -242,8 +251,8 @@ Decoded decode(const at_v3_output_item* items, std::size_t count, std::size_t te
   return out;
 }
 
-bool trees_of(const at_v3_output_item* items, const Decoded& decoded, std::uint64_t stream,
-              std::vector<const at_v3_output_item*>& out, std::uint64_t& budget) {
+bool trees_of(const at_output_item* items, const Decoded& decoded, std::uint64_t stream,
+              std::vector<const at_output_item*>& out, std::uint64_t& budget) {
   std::vector<std::pair<std::size_t, std::size_t>> stack{decoded.streams[stream]};
   while (!stack.empty()) {
     std::pair<std::size_t, std::size_t>& top = stack.back();
@@ -253,7 +262,7 @@ bool trees_of(const at_v3_output_item* items, const Decoded& decoded, std::uint6
     }
     if (budget == 0) return false;
     --budget;
-    const at_v3_output_item& item = items[top.first++];
+    const at_output_item& item = items[top.first++];
     if (item.kind == AT_OUT_SPLICE) {
       stack.push_back(decoded.streams[item.stream]);
     } else {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/abi.h"
+#include "tokens/abi.h"
 
 namespace flat {
 
@@ -31,7 +31,7 @@ struct Asked {
 // One macro input: records, their text, and per record its position and
 // debug text, which the core gets only through the host table.
 struct FlatInput {
-  std::vector<at_v3_input_record> records;
+  std::vector<at_input_record> records;
   std::string text;
   std::vector<Position> starts;
   std::vector<std::string> debugs;
@@ -45,9 +45,13 @@ struct FlatInput {
   void close(std::size_t group) { records[group].tree_len = records.size() - group - 1; }
 
   // The callbacks, with this input as their context; valid while it lives unmoved.
-  at_v3_host host() const;
-  at_v3_output expand(std::uint32_t macro_kind) const;
+  at_host host() const;
+  // One invocation of the macro named `macro`.
+  at_output expand(std::string_view macro) const;
 };
+
+// The names of the macros, from the core's table of them.
+std::vector<std::string_view> macro_names();
 
 // The records of a source-like text: identifiers (`r#x` keeps its text),
 // punctuation (Joint when the next character is punctuation), literals as
@@ -57,13 +61,13 @@ struct FlatInput {
 FlatInput lex(std::string_view source, std::string* error = nullptr);
 
 // The stop message of an answer, empty for an expansion.
-std::string stop_of(const at_v3_output& out);
+std::string stop_of(const at_output& out);
 
 // Rust's debug form of a string: quotes and backslashes escaped.
 std::string quoted(std::string_view text);
 
 // The text of an output item.
-std::string text_of(const at_v3_output& out, const at_v3_output_item& item);
+std::string text_of(const at_output& out, const at_output_item& item);
 
 // An answer split into its stream definitions, checked as the host rebuilds
 // it: known kinds, texts in bounds, every stream referred to after it is
@@ -73,13 +77,13 @@ struct Decoded {
   std::vector<std::vector<std::size_t>> references;          // items referring to each stream
   std::string error;                                         // empty when well-formed
 };
-Decoded decode(const at_v3_output_item* items, std::size_t count, std::size_t text_len,
+Decoded decode(const at_output_item* items, std::size_t count, std::size_t text_len,
                std::uint64_t root);
 
 // The items of the trees of `stream`, splices expanded, appended to `out`;
 // false when `budget` (one unit per tree or splice) runs out first.
-bool trees_of(const at_v3_output_item* items, const Decoded& decoded, std::uint64_t stream,
-              std::vector<const at_v3_output_item*>& out, std::uint64_t& budget);
+bool trees_of(const at_output_item* items, const Decoded& decoded, std::uint64_t stream,
+              std::vector<const at_output_item*>& out, std::uint64_t& budget);
 
 }  // namespace flat
 
