@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../tests/support/flat.hpp"
+#include "drivers.hpp"
 #include "tokens/abi.h"
 
 // The sanitizers' allocation hooks (sanitizer/allocator_interface.h).
@@ -389,14 +390,15 @@ class Generator {
 
 struct Flat {
   flat::FlatInput input;
-  std::uint32_t macro_kind = AT_ALL_TUPLES;
+  std::size_t name_cut = 0;  // bytes taken off the macro's name: no macro is named so
   bool null_text = false;
   bool null_tokens = false;
 
-  at_output expand() const {
+  at_output expand(const all_tuples::Macro& macro) const {
     const at_host host = input.host();
-    return at_expand(macro_kind, null_tokens ? nullptr : input.records.data(), input.records.size(),
-                        null_text ? nullptr : input.text.data(), input.text.size(), &host);
+    const std::size_t name_len = macro.name.size - (name_cut < macro.name.size ? name_cut : macro.name.size);
+    return at_expand(AT_ABI_VERSION, macro.name.data, name_len, null_tokens ? nullptr : input.records.data(),
+                     input.records.size(), null_text ? nullptr : input.text.data(), input.text.size(), &host);
   }
 };
 
@@ -451,7 +453,7 @@ void corrupt(Bytes& in, Flat& flat) {
       continue;
     }
     if (field == 14) {
-      flat.macro_kind = static_cast<std::uint32_t>(value);
+      flat.name_cut = 1 + value % 4;
       continue;
     }
     if (flat.input.records.empty()) continue;
@@ -858,9 +860,10 @@ std::vector<u128> arity_heads(const Expected& record, std::uint64_t limit, u128*
   return arities;
 }
 
-void check_expansion(const Answer& answer, const Expected& record, std::uint32_t kind, const std::string& input) {
-  const bool enumerated = kind == AT_ALL_TUPLES_ENUMERATED;
-  const bool with_size = kind == AT_ALL_TUPLES_WITH_SIZE;
+void check_expansion(const Answer& answer, const Expected& record, const all_tuples::Macro& macro_row,
+                     const std::string& input) {
+  const bool enumerated = macro_row.shape == all_tuples::TupleShape::Enumerated;
+  const bool with_size = macro_row.passes_arity;
   u128 count = 0;
   const std::vector<u128> arities = arity_heads(record, CHECK_BUDGET / 4, &count);
   CHECK(static_cast<u128>(arities.size()) == count, input + ": the harness cannot check so many invocations");
@@ -923,14 +926,14 @@ void check_expansion(const Answer& answer, const Expected& record, std::uint32_t
 
 // Trees of the expansion below and above what it holds: the attributes are left
 // out of the lower bound, and the upper one allows 39 trees of them per arity.
-void expansion_bounds(const Expected& record, std::uint32_t kind, u128* low, u128* high) {
+void expansion_bounds(const Expected& record, const all_tuples::Macro& macro, u128* low, u128* high) {
   const u128 k = record.prefixes.size();
-  const u128 tuple = kind == AT_ALL_TUPLES_ENUMERATED ? 2 * k + 2 : k < 2 ? k : 2 * k;
+  const u128 tuple = macro.shape == all_tuples::TupleShape::Enumerated ? 2 * k + 2 : k < 2 ? k : 2 * k;
   const u128 count = record.end - record.start + 1;
   // The sum of start..=end, in 128 bits: both factors are below 2^65.
   const u128 sum = (record.start + record.end) % 2 == 0 ? (record.start + record.end) / 2 * count
                                                          : (record.start + record.end) * (count / 2);
-  const u128 head = kind == AT_ALL_TUPLES_WITH_SIZE ? 6 : 4;
+  const u128 head = macro.passes_arity ? 6 : 4;
   // Arity n holds n tuples and n - 1 commas; the sum may wrap only for ends near 2^64,
   // which are far beyond the limit either way: saturate.
   const u128 max = ~u128{0};
@@ -979,49 +982,25 @@ std::string serialize(const at_output& out) {
   return bytes + '\0' + std::to_string(out.root);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (__sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) == 0) {
-    fail("__sanitizer_install_malloc_and_free_hooks", "the allocation bound cannot be watched");
-  }
-  return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Bytes in(data, size);
-  // Header: the macro, and the mode (structured, free-form, or corrupted records).
-  const std::uint8_t header = in.next();
-  const std::uint32_t kind = header % 3;
-  const unsigned mode = header / 3 % 16;
-  const bool hostile = mode == 14;
-  Generator generator(in);
-  std::vector<Tree> top = mode == 15 ? generator.free_form() : generator.invocation();
-  Flat flat;
-  flat.macro_kind = kind;
-  flatten(top, flat);
-  if (hostile) corrupt(in, flat);
-  const std::string input = "macro " + std::to_string(kind) + ": " + describe(top);
+// One input through one macro of the core's table.
+void check_macro(const Flat& flat, const std::vector<Tree>& top, const Expected& expected, bool hostile,
+                 const all_tuples::Macro& macro) {
+  const std::string input = "macro " + std::string(macro.name.data, macro.name.size) + ": " + describe(top);
   if (std::getenv("FUZZ_EXPAND_PRINT") != nullptr) std::fprintf(stderr, "%s\n", input.c_str());
-
-  // The reading of the well-formed tokens, also a cheap filter for hostile records.
-  const Expected expected = read_reference(top);
   u128 low = 0;
   u128 high = 0;
   bool too_many_bytes = false;
   if (expected.outcome == Outcome::Expansion) {
-    expansion_bounds(expected, kind, &low, &high);
+    expansion_bounds(expected, macro, &low, &high);
     too_many_bytes = ident_bytes(expected) > MAX_IDENT_BYTES;
-    // Large but admitted: left to the core's tests and the benchmarks, and kept out of the corpus.
-    if (!too_many_bytes && low > MAX_FUZZED_TREES && low <= MAX_EXPANSION_TOKENS) return -1;
   }
 
   watching = true;
   largest_allocation = 0;
-  const at_output first = flat.expand();
+  const at_output first = flat.expand(macro);
   watching = false;
   const std::size_t largest = largest_allocation;
-  const at_output second = flat.expand();
+  const at_output second = flat.expand(macro);
   CHECK(serialize(first) == serialize(second), input + ": two runs differ");
   at_free(second.owner);
 
@@ -1029,7 +1008,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (hostile) {
     if (stop.empty()) Answer(first, flat.input, false);
     at_free(first.owner);
-    return 0;
+    return;
   }
   CHECK(stop.empty(), input + ": stop: " + stop);
   const Answer answer(first, flat.input, true);
@@ -1054,9 +1033,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check_error(answer, too_large, input);
       CHECK(largest <= bound, input + ": an allocation of " + std::to_string(largest));
     } else {
-      check_expansion(answer, expected, kind, input);
+      check_expansion(answer, expected, macro, input);
     }
   }
   at_free(first.owner);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (__sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) == 0) {
+    fail("__sanitizer_install_malloc_and_free_hooks", "the allocation bound cannot be watched");
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Bytes in(data, size);
+  // Header: the mode (structured, free-form, or corrupted records). Every
+  // input runs through every macro of the core's table.
+  const unsigned mode = in.next() % 16;
+  const bool hostile = mode == 14;
+  Generator generator(in);
+  std::vector<Tree> top = mode == 15 ? generator.free_form() : generator.invocation();
+  Flat flat;
+  flatten(top, flat);
+  if (hostile) corrupt(in, flat);
+
+  // The reading of the well-formed tokens, also a cheap filter for hostile records.
+  const Expected expected = read_reference(top);
+  for (const all_tuples::Macro& macro : all_tuples::MACROS) {
+    if (expected.outcome == Outcome::Expansion) {
+      u128 low = 0;
+      u128 high = 0;
+      expansion_bounds(expected, macro, &low, &high);
+      // Large but admitted: left to the core's tests and the benchmarks, and kept out of the corpus.
+      if (ident_bytes(expected) <= MAX_IDENT_BYTES && low > MAX_FUZZED_TREES && low <= MAX_EXPANSION_TOKENS) {
+        return -1;
+      }
+    }
+  }
+  for (const all_tuples::Macro& macro : all_tuples::MACROS) check_macro(flat, top, expected, hostile, macro);
   return 0;
 }

@@ -19,7 +19,8 @@ build="${CARGO_TARGET_DIR:-target}/fuzz"
 mkdir -p "$build/corpus" "$build/artifacts"
 mapfile -t sources < <(find src -name '*.cpp' | sort)
 
-common=(-std=c++17 -g -fno-omit-frame-pointer -Isrc -Wall -Wextra -Werror)
+# The core's assertions on, in the core and in the harness that includes its headers.
+common=(-std=c++17 -g -fno-omit-frame-pointer -Isrc -Wall -Wextra -Werror -DALL_TUPLES_CHECKS)
 # The core with the flags that build.rs gives it.
 mapfile -t core_flags < <(sed -n 's/^gnu //p' src/core.flags)
 echo "fuzz: building $build/fuzz_expand with $cxx"
