@@ -155,9 +155,12 @@ mod tests {
         row[if wide { row.len() - 2 } else { row.len() - 1 }].parse().expect("a number")
     }
 
+    /// A mirrored type: its name in the header without `at_`, its size, its fields' offsets.
+    type Mirrored = (&'static str, usize, Vec<(&'static str, usize)>);
+
     #[test]
     fn every_offset_and_size_is_the_headers() {
-        let mirror: Vec<(&str, usize, Vec<(&str, usize)>)> = vec![
+        let mirror: Vec<Mirrored> = vec![
             (
                 "input_record",
                 size_of::<InputRecord>(),

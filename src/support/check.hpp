@@ -11,7 +11,7 @@ namespace all_tuples {
 
 // A broken invariant is a fault in the core: it is reported and the process ends.
 [[noreturn]] inline void assertion_failed(const char* condition, const char* file, int line) {
-  fprintf(stderr, "all-tuples: assertion failed: %s (%s:%d)\n", condition, file, line);
+  (void)fprintf(stderr, "all-tuples: assertion failed: %s (%s:%d)\n", condition, file, line);
   abort();
 }
 

@@ -159,10 +159,12 @@ void at_free(void* owner) AT_NOEXCEPT;
   X(at_output_item, 32, 32)     \
   X(at_output, 64, 48)
 
+/* The number of a row that holds on this target. */
+constexpr size_t at_layout_number(size_t wide, size_t narrow) { return sizeof(void*) == 8 ? wide : narrow; }
 #define AT_CHECK_OFFSET(type, field, wide, narrow) \
-  static_assert(offsetof(type, field) == (sizeof(void*) == 8 ? wide : narrow), #type "." #field);
+  static_assert(offsetof(type, field) == at_layout_number((wide), (narrow)), #type "." #field);
 #define AT_CHECK_SIZE(type, wide, narrow) \
-  static_assert(sizeof(type) == (sizeof(void*) == 8 ? wide : narrow), "sizeof " #type);
+  static_assert(sizeof(type) == at_layout_number((wide), (narrow)), "sizeof " #type);
 static_assert(sizeof(void*) == 4 || sizeof(void*) == 8, "pointers of 32 or 64 bits");
 AT_LAYOUT(AT_CHECK_OFFSET)
 AT_SIZES(AT_CHECK_SIZE)

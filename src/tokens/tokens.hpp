@@ -73,6 +73,7 @@ struct SharedStream;
 // most of what a large expansion costs. Its kind is an AT_OUT_* below AT_OUT_END.
 class Piece {
  public:
+  Piece() = default;
   uint8_t kind() const { return static_cast<uint8_t>(bits_ & KIND_MASK); }
   Span span() const { return Span{span_}; }
   // AT_OUT_IDENT: the name without `r#`; AT_OUT_STRING: the value.
@@ -108,13 +109,8 @@ class Piece {
   static constexpr uint32_t KIND_BITS = 3;
   static constexpr uint32_t KIND_MASK = (1u << KIND_BITS) - 1;
 
+  Piece(uint8_t kind, Span span, uint32_t detail) : span_(span.handle), bits_(detail << KIND_BITS | kind) {}
   uint32_t detail() const { return bits_ >> KIND_BITS; }
-  static Piece of(uint8_t kind, Span span, uint32_t detail) {
-    Piece piece;
-    piece.span_ = span.handle;
-    piece.bits_ = detail << KIND_BITS | kind;
-    return piece;
-  }
 
   union Payload {
     uint64_t value;  // integers, input records

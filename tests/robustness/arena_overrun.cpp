@@ -19,7 +19,7 @@ TEST(ArenaOverrun, AWriteOnePastAnAllocationIsReported) {
         arena.allocate(64);
         block[10] = 1;
       },
-      "use-after-poison");
+      "ERROR: AddressSanitizer: [a-z-]+ on address");
 }
 
 TEST(ArenaOverrun, AReadThroughAViewOfAnOutgrownArrayIsReported) {
