@@ -42,6 +42,7 @@ class InvocationRange {
   bool trailing_one_;
 };
 
+// The arity sequence of `record`.
 InvocationRange make_invocation_range(const AllTuples& record);
 
 // The largest expansion, in token trees, that a call may produce.

@@ -132,9 +132,11 @@ Piece make_ident(Str rendering, Span span = Span::call_site());
 Piece copy_ident(InputToken ident);
 // Every punctuation the core makes has spacing alone.
 Piece make_punct(char ch, Span span = Span::call_site());
+// A group of a shared stream, `delimiter` an AT_* delimiter.
 Piece make_group(uint8_t delimiter, const SharedStream* content, Span span = Span::call_site());
 // The trees of `stream`, appended flat where the piece stands.
 Piece splice(const SharedStream* stream);
+// The literals the core makes, all at the call site: `3`, `3usize`, a string of `value`.
 Piece usize_unsuffixed(Arity value);
 Piece usize_suffixed(Arity value);
 Piece string_literal(Str value);
