@@ -1,6 +1,9 @@
 //! Traits implemented for tuples, documented as one variadic impl each.
 #![cfg_attr(any(docsrs, docsrs_dep), feature(rustdoc_internals))]
 #![cfg_attr(any(docsrs, docsrs_dep), allow(internal_features))]
+// No "Available on docsrs or docsrs_dep only" badge on the docs-only 1-tuple impl.
+#![cfg_attr(docsrs, feature(doc_cfg))]
+#![cfg_attr(docsrs, doc(auto_cfg(hide(docsrs, docsrs_dep))))]
 
 use all_tuples::{all_tuples, all_tuples_enumerated, all_tuples_with_size};
 use std::fmt::Debug;
