@@ -87,7 +87,9 @@ cppcheck --std=c++17 --language=c++ -Isrc --quiet --error-exitcode=1 --inline-su
   src || failures+=("cppcheck")
 
 step "cargo fmt --check"
-cargo fmt --all --check || failures+=("rustfmt")
+for manifest in Cargo.toml tests/docs-crate/Cargo.toml; do
+  cargo fmt --manifest-path "$manifest" --all --check || failures+=("rustfmt $manifest")
+done
 
 step "action-validator .github/workflows/*.yml"
 validator=.ci/npm/node_modules/.bin/action-validator

@@ -305,6 +305,9 @@
 //!    crate whose docs are built, with `RUSTFLAGS="--cfg docsrs_dep"`, so that
 //!    impls it re-exports render the same way.
 //!
+//! rustfmt lays a call that starts with the attribute out one argument per
+//! line; `#[rustfmt::skip]` on the call keeps it on one.
+//!
 //! An inner macro written for it, here built without the cfgs, so every impl
 //! is an ordinary one:
 //!

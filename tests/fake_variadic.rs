@@ -23,14 +23,9 @@ macro_rules! impl_describe {
 }
 
 // Arity 1 lies in the range and is built from the bare prefixes `(T, t)`.
-all_tuples!(
-    #[doc(fake_variadic)]
-    impl_describe,
-    1,
-    16,
-    T,
-    t
-);
+// rustfmt would lay the call out one argument per line.
+#[rustfmt::skip]
+all_tuples!(#[doc(fake_variadic)] impl_describe, 1, 16, T, t);
 
 #[test]
 fn in_range_arity_1_is_an_ordinary_impl() {
@@ -58,13 +53,8 @@ macro_rules! impl_len {
 
 // With `start` 2 the added arity-1 impl exists only in docs builds: were it
 // not gated, this hand-written impl would conflict with it.
-all_tuples_with_size!(
-    #[doc(fake_variadic)]
-    impl_len,
-    2,
-    4,
-    T
-);
+#[rustfmt::skip]
+all_tuples_with_size!(#[doc(fake_variadic)] impl_len, 2, 4, T);
 
 impl<T> Len for (T,) {
     fn len() -> usize {
@@ -95,13 +85,8 @@ macro_rules! impl_indices {
     };
 }
 
-all_tuples_enumerated!(
-    #[doc(fake_variadic)]
-    impl_indices,
-    0,
-    3,
-    T
-);
+#[rustfmt::skip]
+all_tuples_enumerated!(#[doc(fake_variadic)] impl_indices, 0, 3, T);
 
 #[test]
 fn enumerated_from_0() {

@@ -26,6 +26,8 @@ macro_rules! impl_describe {
     };
 }
 
+// rustfmt would lay the call out one argument per line.
+#[rustfmt::skip]
 all_tuples!(#[doc(fake_variadic)] impl_describe, 1, 12, T, t);
 
 /// The number of elements, for tuples of two or more.
@@ -43,6 +45,7 @@ macro_rules! impl_len {
     };
 }
 
+#[rustfmt::skip]
 all_tuples_with_size!(#[doc(fake_variadic)] impl_len, 2, 8, T);
 
 /// The position of every element.
@@ -62,6 +65,7 @@ macro_rules! impl_positions {
     };
 }
 
+#[rustfmt::skip]
 all_tuples_enumerated!(#[doc(fake_variadic)] impl_positions, 0, 6, T);
 
 #[cfg(test)]
