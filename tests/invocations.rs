@@ -287,6 +287,7 @@ fn fake_variadic_invocations() {
 fn punctuation_is_spaced_as_written() {
     all_tuples!(record, 2, 2, P, p);
     all_tuples_enumerated!(record, 1, 1, T);
+    #[rustfmt::skip]
     all_tuples!(#[doc(fake_variadic)] record, 2, 2, T);
     let seen = SEEN.with(|seen| seen.take());
     assert_eq!(
