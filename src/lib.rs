@@ -85,28 +85,29 @@
 //!
 //! The expansion is a run of `MACRO!(…);` statements, so a call stands where
 //! items or statements may: at module level, or as a statement in a function
-//! body. In expression
-//! position (`let x = all_tuples!(m, 0, 2, T);`) rustc 1.95 gives two errors
-//! that do not name the cause, `` macro expansion ignores `;` and any tokens
-//! following `` and, depending on the inner macro, `` macro expansion ends
-//! with an incomplete expression: expected expression ``.
+//! body. In expression position (`let x = all_tuples!(m, 0, 2, T);`)
+//! rustc 1.95 gives two errors: `` macro expansion ignores `;` and any tokens
+//! following ``, with the note "the usage of `all_tuples!` is likely invalid
+//! in expression context", and, for an inner macro that expands to nothing,
+//! "macro expansion ends with an incomplete expression: expected expression".
 //!
 //! ```
 //! use all_tuples::{all_tuples, all_tuples_enumerated, all_tuples_with_size};
 //!
-//! // Statement position: each call pushes what the inner macro received.
+//! // Statement position: each call pushes the tokens it received, one space
+//! // apart.
 //! let mut seen = Vec::new();
 //! macro_rules! record {
 //!     ($($tokens:tt)*) => {
-//!         seen.push(stringify!($($tokens)*));
+//!         seen.push(<[&str]>::join(&[$(stringify!($tokens)),*], " "));
 //!     };
 //! }
 //! all_tuples!(record, 0, 2,);
 //! all_tuples_with_size!(record, 0, 2,);
 //! all_tuples_enumerated!(record, 0, 2,);
 //! assert_eq!(seen[..3], ["", "", ","]);
-//! assert_eq!(seen[3..6], ["0usize,", "1usize,", "2usize, ,"]);
-//! assert_eq!(seen[6..], ["", "(0,)", "(0,), (1,)"]);
+//! assert_eq!(seen[3..6], ["0usize ,", "1usize ,", "2usize , ,"]);
+//! assert_eq!(seen[6..], ["", "(0,)", "(0,) , (1,)"]);
 //! ```
 //!
 //! # The index and the arity together
