@@ -194,7 +194,7 @@
 //! | two (`P, p`) | 2 588 | 2 587 | 2 187 |
 //!
 //! and 4 to 13 less with `#[doc(fake_variadic)]`. A single arity
-//! (`START` = `END`) may go much higher: 4 194 301 with one prefix.
+//! (`START` = `END`) may go much higher, into the millions.
 //!
 //! The identifiers that the expansion forms (`P0`, `p1`, …) may also hold at
 //! most 134 217 728 (2²⁷) bytes: each prefix's length plus the digits of the
@@ -202,7 +202,8 @@
 //! compiler's memory where the prefixes are long. It is what stops a single
 //! arity (`START` = `END`) with a long prefix: one prefix of 10 000 characters
 //! allows `END` up to 13 416, one of 1 000 up to 133 527. From `START` 0 the
-//! token limit comes first, at the `END`s above, whatever the prefix's length.
+//! token limit comes first, at the `END`s above, for prefixes of up to 32 000
+//! characters.
 //!
 //! # Fake-variadic documentation
 //!
