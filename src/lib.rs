@@ -350,6 +350,9 @@
 //! the compiler runs that load the macros load nothing more. The minimum
 //! supported Rust version is 1.63.
 
+// The build script in the docs is shown whole, `fn main` included.
+#![allow(clippy::needless_doctest_main)]
+
 mod host;
 
 use proc_macro::TokenStream;
