@@ -5,7 +5,7 @@
 //! tests/ui/rustc-version; under any other rustc this test says so and passes.
 
 use std::io::{self, Write};
-use std::path::PathBuf;
+use std::path::Path;
 use std::process::Command;
 use std::{env, fs};
 
@@ -43,11 +43,9 @@ fn ui() {
 /// name that cargo has deprecated for `config.toml`; linking the old name to
 /// the new, as cargo advises, makes trybuild's write land in `config.toml`.
 fn name_cargo_config_current() -> io::Result<()> {
-    let dir = target_directory()?
-        .join("tests")
-        .join("trybuild")
-        .join(env!("CARGO_PKG_NAME"))
-        .join(".cargo");
+    // Cargo's scratch folder for integration tests is `<target dir>/tmp`.
+    let target = Path::new(env!("CARGO_TARGET_TMPDIR")).parent().unwrap_or(Path::new("target"));
+    let dir = target.join("tests").join("trybuild").join(env!("CARGO_PKG_NAME")).join(".cargo");
     fs::create_dir_all(&dir)?;
     let current = dir.join("config.toml");
     let old = dir.join("config");
@@ -59,28 +57,4 @@ fn name_cargo_config_current() -> io::Result<()> {
         _ => {}
     }
     fs::hard_link(&current, &old)
-}
-
-/// The target directory that trybuild uses: cargo metadata's.
-fn target_directory() -> io::Result<PathBuf> {
-    let cargo = env::var_os("CARGO").unwrap_or_else(|| "cargo".into());
-    let out = Command::new(cargo).args(["metadata", "--no-deps", "--format-version=1"]).output()?;
-    let json = String::from_utf8_lossy(&out.stdout);
-    let key = "\"target_directory\":\"";
-    let start = json.find(key).map(|at| at + key.len());
-    let value = start.and_then(|start| {
-        let mut value = String::new();
-        let mut chars = json[start..].chars();
-        while let Some(c) = chars.next() {
-            match c {
-                '"' => return Some(value),
-                '\\' => value.push(chars.next()?),
-                c => value.push(c),
-            }
-        }
-        None
-    });
-    value.map(PathBuf::from).ok_or_else(|| {
-        io::Error::new(io::ErrorKind::Other, "no target_directory in cargo metadata's output")
-    })
 }
