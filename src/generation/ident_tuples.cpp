@@ -137,6 +137,7 @@ IdentTupleList build_list(Call& call, const AllTuples& record, TupleShape shape)
 
 TokenStream choose_argument_list(Call& call, const IdentTupleList& list, Arity n) {
   TokenStream out;
+  if (call.arena.stopped()) return out;
   if (n > list.count || list.argument_lists.empty()) {
     Text message(call.arena);
     message << "arity " << Decimal{n} << " is out of range: the identifier tuple list holds "

@@ -130,13 +130,23 @@ mod tests {
     use super::*;
     use std::mem::{size_of, MaybeUninit};
 
-    /// `(field, offset)` of each named field of `$ty`, by the header's name for it.
+    /// The header's name of a field: its own, or the one after `as`.
+    macro_rules! c_name {
+        ($field:ident) => {
+            stringify!($field)
+        };
+        ($field:ident as $c_name:ident) => {
+            stringify!($c_name)
+        };
+    }
+
+    /// `(header's name, offset)` of each listed field of `$ty`.
     macro_rules! offsets {
-        ($ty:ty { $($c_name:ident: $field:ident),* }) => {{
+        ($ty:ty: $($field:ident $(as $c_name:ident)?),*) => {{
             let value = MaybeUninit::<$ty>::uninit();
             let base = value.as_ptr();
             // SAFETY: `addr_of!` takes the field's address without reading it.
-            vec![$((stringify!($c_name), unsafe { std::ptr::addr_of!((*base).$field) } as usize - base as usize)),*]
+            vec![$((c_name!($field $(as $c_name)?), unsafe { std::ptr::addr_of!((*base).$field) } as usize - base as usize)),*]
         }};
     }
 
@@ -164,33 +174,25 @@ mod tests {
             (
                 "input_record",
                 size_of::<InputRecord>(),
-                offsets!(InputRecord {
-                    text_offset: text_offset, text_len: text_len, tree_len: tree_len, span: span,
-                    kind: kind, spacing: spacing, delimiter: delimiter
-                }),
+                offsets!(InputRecord: text_offset, text_len, tree_len, span, kind, spacing, delimiter),
             ),
-            ("host", size_of::<Host>(), offsets!(Host { start: start, debug: debug, context: context })),
+            ("host", size_of::<Host>(), offsets!(Host: start, debug, context)),
             (
                 "output_item",
                 size_of::<OutputItem>(),
-                offsets!(OutputItem {
-                    integer: word, text_offset: text_offset, text_len: text_len, span: span,
-                    kind: kind, raw: byte, last_use: last_use, ch: ch
-                }),
+                offsets!(OutputItem: word as integer, text_offset, text_len, span, kind, byte as raw, last_use, ch),
             ),
             (
                 "output",
                 size_of::<Output>(),
-                offsets!(Output {
-                    item_count: item_count, text_len: text_len, root: root, stop_len: stop_len,
-                    items: items, text: text, stop: stop, owner: owner
-                }),
+                offsets!(Output: item_count, text_len, root, stop_len, items, text, stop, owner),
             ),
         ];
         let rows = header_rows();
         let mut checked = 0;
         for (ty, size, fields) in &mirror {
-            let sizes: Vec<&Vec<String>> = rows.iter().filter(|row| row.len() == 3 && row[0] == *ty).collect();
+            let sizes: Vec<&Vec<String>> =
+                rows.iter().filter(|row| row.len() == 3 && row[0] == *ty).collect();
             assert_eq!(sizes.len(), 1, "one size of at_{}", ty);
             assert_eq!(*size, expected(sizes[0]), "size of at_{}", ty);
             let header: Vec<(String, usize)> = rows
@@ -198,7 +200,8 @@ mod tests {
                 .filter(|row| row.len() == 4 && row[0] == *ty)
                 .map(|row| (row[1].clone(), expected(row)))
                 .collect();
-            let ours: Vec<(String, usize)> = fields.iter().map(|(name, at)| (name.to_string(), *at)).collect();
+            let ours: Vec<(String, usize)> =
+                fields.iter().map(|(name, at)| (name.to_string(), *at)).collect();
             assert_eq!(ours, header, "fields of at_{}", ty);
             checked += 1 + header.len();
         }

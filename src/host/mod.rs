@@ -402,19 +402,24 @@ impl Builder for Compiler<'_> {
     fn leaf(&mut self, item: &abi::OutputItem, text: &str) -> Option<TokenTree> {
         let handle = item.span;
         let mut tree: TokenTree = match item.kind {
-            abi::OUT_IDENT if item.raw() => return Some(Ident::new_raw(text, self.span(handle)?).into()),
+            abi::OUT_IDENT if item.raw() => {
+                return Some(Ident::new_raw(text, self.span(handle)?).into())
+            }
             abi::OUT_IDENT => return Some(Ident::new(text, self.span(handle)?).into()),
             // The compiler's own identifier: one it has already reported is not remade.
-            abi::OUT_INPUT_IDENT => match self.0.trees.get(usize::try_from(item.input_record()).ok()?)? {
-                TokenTree::Ident(ident) => {
-                    let mut ident = ident.clone();
-                    ident.set_span(self.span(handle)?);
-                    return Some(ident.into());
+            abi::OUT_INPUT_IDENT => {
+                match self.0.trees.get(usize::try_from(item.input_record()).ok()?)? {
+                    TokenTree::Ident(ident) => {
+                        let mut ident = ident.clone();
+                        ident.set_span(self.span(handle)?);
+                        return Some(ident.into());
+                    }
+                    _ => return None,
                 }
-                _ => return None,
-            },
+            }
             abi::OUT_PUNCT => {
-                let spacing = if item.spacing() == abi::JOINT { Spacing::Joint } else { Spacing::Alone };
+                let spacing =
+                    if item.spacing() == abi::JOINT { Spacing::Joint } else { Spacing::Alone };
                 Punct::new(char::from(item.ch), spacing).into()
             }
             abi::OUT_INT => Literal::usize_unsuffixed(item.integer() as usize).into(),

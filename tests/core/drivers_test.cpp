@@ -174,6 +174,35 @@ TEST(CountExpansionTokens, AdmitsEnd1024WithFourPrefixes) {
   }
 }
 
+// The largest `end` from `start` 0 that the crate docs give, per macro and prefix list.
+TEST(CountExpansionTokens, StopsAtTheDocumentedEndsFromStartZero) {
+  struct Case {
+    const char* macro;
+    std::string prefixes;
+    std::uint64_t last;  // the last `end` admitted; the next one is refused
+  } cases[] = {
+      {"all_tuples", "T", 4092},
+      // A long prefix meets the token limit first from `start` 0.
+      {"all_tuples", std::string(10000, 'T'), 4092},
+      {"all_tuples", "P, p", 2588},
+      {"all_tuples_with_size", "T", 4091},
+      {"all_tuples_with_size", "P, p", 2587},
+      {"all_tuples_enumerated", "T", 2588},
+      {"all_tuples_enumerated", "P, p", 2187},
+  };
+  for (const Case& c : cases) {
+    const Macro& macro = *find_macro(c.macro);
+    for (const std::uint64_t end : {c.last, c.last + 1}) {
+      const std::string text = "m, 0, " + std::to_string(end) + ", " + c.prefixes;
+      SCOPED_TRACE(name_of(macro) + "!(" + text.substr(0, 40) + ")");
+      Arena arena;
+      const AllTuples record = parse_record(arena, text);
+      EXPECT_EQ(count_expansion_tokens(record, macro) <= MAX_EXPANSION_TOKENS, end == c.last);
+      EXPECT_LE(count_ident_bytes(record), MAX_IDENT_BYTES);
+    }
+  }
+}
+
 TEST(CountExpansionTokens, RejectsAHugeEndBeforeBuildingAnything) {
   const std::string word_max = fixture::word_max();
   const std::string below_max = std::to_string(SIZE_MAX - 1);

@@ -161,7 +161,9 @@ void check_encoding(Output& output, const Input* input) {
   const Decoded decoded = decode(rebuilt, encoded, input);
   ASSERT_EQ(decoded.error, "");
   EXPECT_EQ(render_spans(decoded.root), render_spans(output.stream));
-  if (output.streams != 0) EXPECT_EQ(encoded.stream_count, output.streams);
+  if (output.streams != 0) {
+    EXPECT_EQ(encoded.stream_count, output.streams);
+  }
   for (std::uint64_t id = 0; id < encoded.stream_count; ++id) {
     const std::vector<std::size_t>& refs = decoded.references[id];
     EXPECT_EQ(refs.empty(), id == encoded.root) << "stream " << id;
