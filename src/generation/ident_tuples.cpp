@@ -146,6 +146,8 @@ TokenStream choose_argument_list(Call& call, const IdentTupleList& list, Arity n
     return out;
   }
   if (n >= list.start) {
+    // Exactly one piece: every arity asks for one, and sharing drops it again.
+    out.pieces.reserve(call.arena, 1);
     out.push(call.arena, splice(list.argument_lists[n - list.start]));
     return out;
   }
