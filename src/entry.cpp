@@ -29,7 +29,7 @@ at_output stop_output(Str message) {
   at_output out{};
   Arena* owner = make<Arena>();
   const Str kept = owner == nullptr ? Str() : copy(*owner, message);
-  if (kept.size != message.size || owner->stopped()) {
+  if (owner == nullptr || kept.size != message.size || owner->stopped()) {
     destroy(owner);
     owner = nullptr;
     message = OUT_OF_MEMORY;

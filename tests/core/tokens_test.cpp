@@ -82,7 +82,7 @@ TEST(TokenStream, KeepsEveryKindOfTreeWhole) {
       make_punct('\'', Span{2}),
       make_punct(',', Span{3}),
       usize_unsuffixed(0),
-      usize_suffixed(UINT64_MAX),
+      usize_suffixed(SIZE_MAX),
       string_literal("a \"b\""),
       make_group(AT_BRACE, shared, Span{4}),
       make_group(call, AT_BRACKET, empty, Span{5}),
@@ -90,8 +90,8 @@ TEST(TokenStream, KeepsEveryKindOfTreeWhole) {
   };
   TokenStream stream;
   for (const Piece piece : pieces) stream.push(call.arena, piece);
-  EXPECT_EQ(fixture::render_spans(stream),
-            R"(r#fn@1 r#in@0 '@2 ,@3 0 18446744073709551615usize "a "b"" {@4 ~@7 } [@5] «@6 ~@7 »)");
+  EXPECT_EQ(fixture::render_spans(stream), R"(r#fn@1 r#in@0 '@2 ,@3 0 )" + fixture::word_max() +
+                                               R"(usize "a "b"" {@4 ~@7 } [@5] «@6 ~@7 »)");
   const std::vector<Piece> out = trees(stream);
   ASSERT_EQ(out.size(), 10u);
   EXPECT_EQ(out[0].kind(), AT_OUT_IDENT);
@@ -100,7 +100,7 @@ TEST(TokenStream, KeepsEveryKindOfTreeWhole) {
   EXPECT_EQ(out[1].kind(), AT_OUT_INPUT_IDENT);
   EXPECT_EQ(out[1].input_record(), 0u);
   EXPECT_EQ(out[2].kind(), AT_OUT_PUNCT);
-  EXPECT_EQ(out[5].value(), UINT64_MAX);
+  EXPECT_EQ(out[5].value(), SIZE_MAX);
   EXPECT_EQ(out[9].stream(), shared);
   EXPECT_EQ(out[0].stream(), nullptr);
   EXPECT_FALSE(call.arena.stopped());
