@@ -1,7 +1,11 @@
 //! Compiles the C++17 core into a static library linked into the proc macro.
+//!
+//! Written in plain loops: this file compiles before anything of the crate,
+//! on the critical path of every clean build, and generic iterator code would
+//! cost that build more than the rest of it.
 
 use std::env;
-use std::ffi::{OsStr, OsString};
+use std::ffi::OsStr;
 use std::fs;
 use std::io::{Read, Write};
 use std::path::{Path, PathBuf};
@@ -15,14 +19,14 @@ const FLAGS: &str = include_str!("src/core.flags");
 /// for several files.
 const UNITS: usize = 4;
 
-/// Variables that cc reads for a compile: each in the four forms of `cc_variable`.
+/// Variables that cc reads for a compile, each under the names of `cc_variable_names`.
 const CC_VARIABLES: &[&str] = &["CXX", "CXXFLAGS", "AR"];
 /// Variables that cc reads as they are.
 const CC_PLAIN_VARIABLES: &[&str] = &["CRATE_CC_NO_DEFAULTS", "RUSTC_WRAPPER"];
 
-/// Flags of the user's that cannot serve a library loaded into rustc, which
-/// has no LTO plugin, no sanitizer or profiling runtime: left out wherever
-/// they come from. A trailing `*` matches any rest.
+/// Flags that cannot serve a library loaded into rustc, which has no LTO
+/// plugin and no sanitizer or profiling runtime: left out wherever they come
+/// from. A trailing `*` matches any rest.
 const UNFIT_ANYWHERE: &[&str] = &[
     "-flto*",
     "-ffat-lto-objects",
@@ -36,7 +40,7 @@ const UNFIT_ANYWHERE: &[&str] = &[
     "-fcs-profile-generate*",
     "-fcoverage-mapping",
 ];
-/// Flags that, in the user's CXXFLAGS, would override what cc chose for the
+/// Flags that, among the user's CXXFLAGS, would override what cc chose for the
 /// host: position-independent code for a shared object, the host's word size.
 const UNFIT_OVER_HOST: &[&str] = &[
     "-fpic", "-fPIC", "-fno-pic", "-fno-PIC", "-fpie", "-fPIE", "-fno-pie", "-fno-PIE", "-m16",
@@ -51,7 +55,7 @@ fn main() {
 
     let mut build = cc::Build::new();
     // No include or warning flags through cc: they would follow the user's
-    // flags, which then end the list and can be told apart.
+    // flags, which then end cc's list and can be told apart.
     build.cpp(true).warnings(false).extra_warnings(false);
     // Proc macros run at opt-level 0 by default, and so does the core: a call
     // takes microseconds, and optimising would cost every clean build more.
@@ -60,25 +64,37 @@ fn main() {
         Ok(compiler) => compiler,
         Err(error) => no_compiler(&error.to_string()),
     };
-    // cl takes no GCC flags and its /GL objects link through link.exe; its
-    // flags pass as they are, and link.exe names any undefined symbol itself.
+    // cl takes no GCC flags, and its /GL objects link through link.exe: its
+    // flags pass as they are.
     let msvc = compiler.is_like_msvc();
     let user_flags = cc_variable(&host, "CXXFLAGS");
     let base = compiler.to_command();
-    let (args, left_out) = if msvc {
-        (base.get_args().map(OsStr::to_os_string).collect(), Vec::new())
-    } else {
-        fit_for_host(&base, user_flags.as_ref().map(|(_, value)| value.as_str()))
-    };
+    let mut args = Vec::new();
+    let mut left_out = String::new();
+    let tail = if msvc { base.get_args().len() } else { user_tail(&base, user_flags.as_ref()) };
+    for (at, arg) in base.get_args().enumerate() {
+        let text = arg.to_str().unwrap_or("");
+        if !msvc
+            && (matches_any(text, UNFIT_ANYWHERE)
+                || (at >= tail && matches_any(text, UNFIT_OVER_HOST)))
+        {
+            left_out.push(' ');
+            left_out.push_str(text);
+        } else {
+            args.push(arg);
+        }
+    }
     if !left_out.is_empty() {
         // For whoever reads the build script's output (`cargo build -vv`): on
         // every build under a distribution's flags a warning would be noise.
-        println!(
-            "all-tuples: left out of the core's compile, which rustc loads: {}",
-            left_out.join(" ")
-        );
+        println!("all-tuples: left out of the core's compile, which rustc loads:{}", left_out);
     }
-    let flags = core_flags(if msvc { "msvc" } else { "gnu" });
+    let family = if msvc { "msvc " } else { "gnu " };
+    for line in FLAGS.lines() {
+        if let Some(flag) = line.strip_prefix(family) {
+            args.push(OsStr::new(flag.trim()));
+        }
+    }
 
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").unwrap_or_else(|| ".".into()));
     let jobs = match env::var("NUM_JOBS") {
@@ -86,18 +102,29 @@ fn main() {
         Err(_) => 1,
     };
     let units = UNITS.min(jobs).max(1);
-    // Each file to the unit with the fewest bytes so far, largest first: the
-    // slowest unit sets the time, and a file's size is a fair guess of its cost.
     let mut sources = Vec::new();
     if let Err(error) = find_sources(Path::new("src"), &mut sources) {
         fail(&format!("listing src: {}", error));
     }
-    sources.sort_unstable_by(|a, b| b.cmp(a));
+    // Each file to the unit with the fewest bytes so far, largest first: the
+    // slowest unit sets the time, and a file's size is a fair guess of its cost.
     let mut texts = vec![(0u64, String::new()); units];
-    for (size, file) in sources {
-        let lightest = texts.iter_mut().min_by_key(|(bytes, _)| *bytes).expect("one unit at least");
-        lightest.0 += size;
-        lightest.1 += &format!("#include \"{}\"\n", file);
+    while !sources.is_empty() {
+        let mut largest = 0;
+        for (at, source) in sources.iter().enumerate() {
+            if (source.0, &source.1) > (sources[largest].0, &sources[largest].1) {
+                largest = at;
+            }
+        }
+        let (size, file) = sources.swap_remove(largest);
+        let mut lightest = 0;
+        for (at, text) in texts.iter().enumerate() {
+            if text.0 < texts[lightest].0 {
+                lightest = at;
+            }
+        }
+        texts[lightest].0 += size;
+        texts[lightest].1 += &format!("#include \"{}\"\n", file);
     }
     let mut objects = Vec::new();
     let mut running = Vec::new();
@@ -114,7 +141,7 @@ fn main() {
                 None => command.env_remove(key),
             };
         }
-        command.args(&args).arg("-I").arg("src").args(&flags);
+        command.args(&args).arg("-I").arg("src");
         if msvc {
             command.arg(format!("-Fo{}", object.display()));
         } else {
@@ -158,7 +185,8 @@ fn main() {
     }
     // Whatever a build missed above shows at the proc macro's link, with the
     // symbol's name, rather than as a crate rustc cannot load. Linux only:
-    // elsewhere a shared object may rightly leave the program's symbols open.
+    // elsewhere a shared object may rightly leave the program's symbols open
+    // (link.exe and ld64 refuse undefined symbols by themselves).
     if host.os == "linux" {
         println!("cargo:rustc-link-arg=-Wl,--no-undefined");
     }
@@ -166,7 +194,7 @@ fn main() {
     // message should not sit under a screenful of these.
     println!("cargo:rerun-if-changed=src");
     for base in CC_VARIABLES {
-        for name in cc_variable_names(&host, base) {
+        for name in &cc_variable_names(&host, base) {
             println!("cargo:rerun-if-env-changed={}", name);
         }
     }
@@ -175,72 +203,80 @@ fn main() {
     }
 }
 
-/// The arguments of `base` without those unfit for the host, and the flags
-/// left out. `flags` are the user's CXXFLAGS, which end cc's arguments.
-fn fit_for_host(base: &Command, flags: Option<&str>) -> (Vec<OsString>, Vec<String>) {
-    let all: Vec<&OsStr> = base.get_args().collect();
-    let user: Vec<&str> =
-        flags.map_or_else(Vec::new, |flags| flags.split_ascii_whitespace().collect());
-    // What precedes the user's flags (a wrapper, words given in CXX, cc's
-    // defaults) is overridden by cc's defaults or is cc's own choice.
-    let tail_starts = match all.len().checked_sub(user.len()) {
-        Some(start)
-            if all[start..].iter().zip(&user).all(|(arg, flag)| *arg == OsStr::new(flag)) =>
-        {
-            start
-        }
-        _ => all.len(),
+/// Where the user's CXXFLAGS start among the arguments of `base`: they end
+/// cc's list. What precedes them (a wrapper, words given in CXX, cc's
+/// defaults) is overridden by cc's defaults or is cc's own choice.
+fn user_tail(base: &Command, flags: Option<&(String, String)>) -> usize {
+    let total = base.get_args().len();
+    let flags = match flags {
+        Some((_, flags)) => flags,
+        None => return total,
     };
-    let mut kept = Vec::new();
-    let mut left_out = Vec::new();
-    for (at, arg) in all.into_iter().enumerate() {
-        let text = arg.to_string_lossy();
-        let unfit = matches_any(&text, UNFIT_ANYWHERE)
-            || (at >= tail_starts && matches_any(&text, UNFIT_OVER_HOST));
-        if unfit {
-            left_out.push(text.into_owned());
-        } else {
-            kept.push(arg.to_os_string());
+    let count = flags.split_ascii_whitespace().count();
+    if count > total {
+        return total;
+    }
+    let mut words = flags.split_ascii_whitespace();
+    for arg in base.get_args().skip(total - count) {
+        if words.next().map(OsStr::new) != Some(arg) {
+            return total;
         }
     }
-    (kept, left_out)
+    total - count
 }
 
 fn matches_any(flag: &str, patterns: &[&str]) -> bool {
-    patterns.iter().any(|pattern| match pattern.strip_suffix('*') {
-        Some(prefix) => flag.starts_with(prefix),
-        None => flag == *pattern,
-    })
+    for pattern in patterns {
+        let matched = match pattern.strip_suffix('*') {
+            Some(prefix) => flag.starts_with(prefix),
+            None => flag == *pattern,
+        };
+        if matched {
+            return true;
+        }
+    }
+    false
 }
 
 /// The machine the proc macro runs on, as cargo describes it to the build script.
 struct Host {
     triple: String,
-    arch: String,
     os: String,
-    unix: bool,
-    bits: u8,
-    little_endian: bool,
+    /// What an object this machine loads says of itself, when `MACHINES` knows it.
+    object: Option<ObjectKind>,
 }
 
 impl Host {
     fn from_env() -> Host {
-        let var = |name: &str| env::var(name).unwrap_or_default();
-        Host {
-            triple: var("TARGET"),
-            arch: var("CARGO_CFG_TARGET_ARCH"),
-            os: var("CARGO_CFG_TARGET_OS"),
-            unix: var("CARGO_CFG_TARGET_FAMILY").split(',').any(|family| family == "unix"),
-            bits: if var("CARGO_CFG_TARGET_POINTER_WIDTH") == "32" { 32 } else { 64 },
-            little_endian: var("CARGO_CFG_TARGET_ENDIAN") != "big",
+        let triple = env::var("TARGET").unwrap_or_default();
+        let os = env::var("CARGO_CFG_TARGET_OS").unwrap_or_default();
+        let arch = env::var("CARGO_CFG_TARGET_ARCH").unwrap_or_default();
+        let family = env::var("CARGO_CFG_TARGET_FAMILY").unwrap_or_default();
+        let bits =
+            if env::var("CARGO_CFG_TARGET_POINTER_WIDTH").as_deref() == Ok("32") { 32 } else { 64 };
+        let little_endian = env::var("CARGO_CFG_TARGET_ENDIAN").as_deref() != Ok("big");
+        let mut object = None;
+        for machine in MACHINES {
+            if machine.arch == arch {
+                object = match os.as_str() {
+                    "windows" => Some(("COFF", 0, true, machine.coff)),
+                    "macos" => Some(("Mach-O", 0, true, machine.macho)),
+                    // AIX writes XCOFF.
+                    "aix" => None,
+                    _ if family.split(',').any(|name| name == "unix") => {
+                        Some(("ELF", bits, little_endian, machine.elf))
+                    }
+                    _ => None,
+                };
+            }
         }
+        Host { triple, os, object }
     }
 
     /// Whether `object` is one this host loads; if not, what it is instead.
-    /// Hosts and machines outside `MACHINES` pass unchecked.
     fn check_object(&self, object: &Path) -> Result<(), String> {
-        let machine = match MACHINES.iter().find(|machine| machine.arch == self.arch) {
-            Some(machine) => machine,
+        let expected = match self.object {
+            Some(expected) => expected,
             None => return Ok(()),
         };
         let mut header = [0u8; 20];
@@ -248,33 +284,37 @@ impl Host {
         {
             fail(&format!("reading {}: {}", object.display(), error));
         }
-        let found = Format::of(&header);
-        let expected = match self.os.as_str() {
-            "windows" => Format::Coff(machine.coff),
-            "macos" => Format::MachO(machine.macho),
-            // AIX writes XCOFF.
-            "aix" => return Ok(()),
-            _ if self.unix => Format::Elf {
-                bits: self.bits,
-                little_endian: self.little_endian,
-                machine: machine.elf,
-            },
-            _ => return Ok(()),
-        };
-        match found {
-            // A bigobj or /GL object: its machine sits elsewhere, and link.exe reads it.
-            Format::Coff(0) if header[2..4] == [0xff, 0xff] => Ok(()),
-            found if found == expected => Ok(()),
-            found => Err(found.describe()),
+        let found = object_kind(&header);
+        // A bigobj or /GL object: its machine sits elsewhere, and link.exe reads it.
+        let anonymous = found.0 == "COFF" && found.3 == 0 && header[2..4] == [0xff, 0xff];
+        if found == expected || anonymous {
+            return Ok(());
         }
+        let (format, bits, _, number) = found;
+        let mut machine = format!("machine {:#x}", number);
+        for known in MACHINES {
+            let same = match format {
+                "ELF" => known.elf == number,
+                "COFF" => known.coff == number,
+                _ => known.macho == number,
+            };
+            if same {
+                machine = known.arch.to_string();
+            }
+        }
+        Err(match format {
+            "ELF" => format!("a {}-bit ELF object for {}", bits, machine),
+            "COFF" | "Mach-O" => format!("a {} object for {}", format, machine),
+            _ => format.to_string(),
+        })
     }
 }
 
-/// Each host architecture, as the object formats number it.
+/// Each host architecture, as the object formats number it (0: none).
 struct Machine {
     arch: &'static str,
-    elf: u16,
-    coff: u16,
+    elf: u32,
+    coff: u32,
     macho: u32,
 }
 
@@ -289,74 +329,35 @@ const MACHINES: &[Machine] = &[
     Machine { arch: "loongarch64", elf: 258, coff: 0x6264, macho: 0 },
 ];
 
-/// An object file's format and machine, read from its first bytes.
-#[derive(PartialEq)]
-enum Format {
-    Elf { bits: u8, little_endian: bool, machine: u16 },
-    MachO(u32),
-    Coff(u16),
-    Bitcode,
-    Wasm,
-}
+/// An object's format, word size (ELF only), byte order and machine number.
+type ObjectKind = (&'static str, u8, bool, u32);
 
-impl Format {
-    fn of(header: &[u8; 20]) -> Format {
-        match header {
-            [0x7f, b'E', b'L', b'F', class, data, ..] => {
-                let little_endian = *data == 1;
-                let bytes = [header[18], header[19]];
-                Format::Elf {
-                    bits: if *class == 1 { 32 } else { 64 },
-                    little_endian,
-                    machine: if little_endian {
-                        u16::from_le_bytes(bytes)
-                    } else {
-                        u16::from_be_bytes(bytes)
-                    },
-                }
+fn object_kind(header: &[u8; 20]) -> ObjectKind {
+    let magic = [header[0], header[1], header[2], header[3]];
+    let little = |at: usize| u32::from(header[at]) | u32::from(header[at + 1]) << 8;
+    match magic {
+        [0x7f, b'E', b'L', b'F'] => {
+            let bits = if header[4] == 1 { 32 } else { 64 };
+            match header[5] {
+                1 => ("ELF", bits, true, little(18)),
+                _ => ("ELF", bits, false, u32::from(header[18]) << 8 | u32::from(header[19])),
             }
-            [0xcf | 0xce, 0xfa, 0xed, 0xfe, a, b, c, d, ..] => {
-                Format::MachO(u32::from_le_bytes([*a, *b, *c, *d]))
-            }
-            [b'B', b'C', 0xc0, 0xde, ..] | [0xde, 0xc0, 0x17, 0x0b, ..] => Format::Bitcode,
-            [0, b'a', b's', b'm', ..] => Format::Wasm,
-            [a, b, ..] => Format::Coff(u16::from_le_bytes([*a, *b])),
         }
-    }
-
-    fn describe(&self) -> String {
-        let name = |find: &dyn Fn(&Machine) -> bool, number: u32| {
-            MACHINES
-                .iter()
-                .find(|machine| find(machine))
-                .map_or(format!("machine {:#x}", number), |machine| machine.arch.to_string())
-        };
-        match *self {
-            Format::Elf { bits, little_endian, machine } => format!(
-                "a {}-bit {} ELF object for {}",
-                bits,
-                if little_endian { "little-endian" } else { "big-endian" },
-                name(&|known| known.elf == machine, machine.into())
-            ),
-            Format::MachO(cpu) => {
-                format!("a Mach-O object for {}", name(&|known| known.macho == cpu, cpu))
-            }
-            Format::Coff(machine) => {
-                format!(
-                    "a COFF (Windows) object for {}",
-                    name(&|known| known.coff == machine, machine.into())
-                )
-            }
-            Format::Bitcode => "LLVM bitcode, not machine code".to_string(),
-            Format::Wasm => "a WebAssembly object".to_string(),
+        [0xcf, 0xfa, 0xed, 0xfe] | [0xce, 0xfa, 0xed, 0xfe] => {
+            ("Mach-O", 0, true, little(4) | little(6) << 16)
         }
+        [b'B', b'C', 0xc0, 0xde] | [0xde, 0xc0, 0x17, 0x0b] => {
+            ("LLVM bitcode, not machine code", 0, true, 0)
+        }
+        [0, b'a', b's', b'm'] => ("a WebAssembly object", 0, true, 0),
+        _ => ("COFF", 0, true, little(0)),
     }
 }
 
 /// The names under which cc looks for `base`, first found first: cc's own order.
 fn cc_variable_names(host: &Host, base: &str) -> [String; 4] {
-    let build_host = env::var("HOST").unwrap_or_default();
-    let kind = if build_host == host.triple { "HOST" } else { "TARGET" };
+    let kind =
+        if env::var("HOST").as_deref() == Ok(host.triple.as_str()) { "HOST" } else { "TARGET" };
     [
         format!("{}_{}", base, host.triple),
         format!("{}_{}", base, host.triple.replace('-', "_")),
@@ -367,25 +368,28 @@ fn cc_variable_names(host: &Host, base: &str) -> [String; 4] {
 
 /// The variable cc takes `base` from, and its value.
 fn cc_variable(host: &Host, base: &str) -> Option<(String, String)> {
-    cc_variable_names(host, base)
-        .into_iter()
-        .find_map(|name| env::var(&name).ok().map(|value| (name, value)))
+    for name in &cc_variable_names(host, base) {
+        if let Ok(value) = env::var(name) {
+            return Some((name.clone(), value));
+        }
+    }
+    None
 }
 
 /// The target that the user's CXXFLAGS ask for, when it is not the host.
 fn foreign_target<'a>(host: &Host, flags: Option<&'a (String, String)>) -> Option<&'a str> {
-    let words: Vec<&str> = flags?.1.split_ascii_whitespace().collect();
-    let target =
-        words.iter().enumerate().find_map(|(at, word)| match word.strip_prefix("--target=") {
-            Some(target) => Some(target),
-            None if *word == "-target" || *word == "--target" => words.get(at + 1).copied(),
-            None => None,
-        })?;
-    if target == host.triple {
-        None
-    } else {
-        Some(target)
+    let mut words = flags?.1.split_ascii_whitespace();
+    while let Some(word) = words.next() {
+        let target = match word.strip_prefix("--target=") {
+            Some(target) => target,
+            None if word == "-target" || word == "--target" => words.next().unwrap_or(""),
+            None => continue,
+        };
+        if target != host.triple {
+            return Some(target);
+        }
     }
+    None
 }
 
 /// Stops with the variable that chose another machine, what came of it
@@ -393,7 +397,10 @@ fn foreign_target<'a>(host: &Host, flags: Option<&'a (String, String)>) -> Optio
 fn not_for_host(host: &Host, produced: Option<&str>, flags: Option<&(String, String)>) -> ! {
     let runs_here = format!("but a proc macro runs on this machine ({})", host.triple);
     if let (Some(target), Some((name, value))) = (foreign_target(host, flags), flags) {
-        let result = produced.map_or(String::new(), |produced| format!(" (it made {})", produced));
+        let made = match produced {
+            Some(produced) => format!(" (it made {})", produced),
+            None => String::new(),
+        };
         let fix = if name == "CXXFLAGS" {
             "Give flags for the target as CXXFLAGS_<target> or TARGET_CXXFLAGS, or set HOST_CXXFLAGS for this machine"
                 .to_string()
@@ -402,7 +409,7 @@ fn not_for_host(host: &Host, produced: Option<&str>, flags: Option<&(String, Str
         };
         stop(&format!(
             "{}={:?} compiles the C++ core for {}{}, {}. {}.",
-            name, value, target, result, runs_here, fix
+            name, value, target, made, runs_here, fix
         ));
     }
     let produced = produced.unwrap_or("an object for another machine");
@@ -420,16 +427,6 @@ fn not_for_host(host: &Host, produced: Option<&str>, flags: Option<&(String, Str
             produced, runs_here, fix
         )),
     }
-}
-
-/// The flags of `family` in the flags file, in its order.
-fn core_flags(family: &str) -> Vec<&'static str> {
-    FLAGS
-        .lines()
-        .filter_map(|line| line.split_once(' '))
-        .filter(|(name, _)| *name == family)
-        .map(|(_, flag)| flag.trim())
-        .collect()
 }
 
 /// Every `.cpp` file under `dir`, with its size, as the units include it: relative to `src`.
