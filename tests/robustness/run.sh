@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The robustness tests that need builds of their own: the core under ASan/UBSan
 # with every allocation failing in turn, under TSan with calls racing from the
-# first one on, the deep-output test, and cargo builds without a usable C++ compiler.
+# first one on, the deep-output test, and cargo builds in users' build environments.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
