@@ -285,9 +285,11 @@ impl Host {
             fail(&format!("reading {}: {}", object.display(), error));
         }
         let found = object_kind(&header);
-        // A bigobj or /GL object: its machine sits elsewhere, and link.exe reads it.
+        // A bigobj or /GL object names its machine elsewhere, and link.exe
+        // reads it; a universal Mach-O file holds one object per machine.
         let anonymous = found.0 == "COFF" && found.3 == 0 && header[2..4] == [0xff, 0xff];
-        if found == expected || anonymous {
+        let universal = header[..4] == [0xca, 0xfe, 0xba, 0xbe];
+        if found == expected || anonymous || universal {
             return Ok(());
         }
         let (format, bits, _, number) = found;

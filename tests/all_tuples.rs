@@ -35,7 +35,8 @@ fn visits_every_element_of_every_arity() {
     assert_eq!(shown(&('a',)), ["'a'"]);
     assert_eq!(shown(&(1u8, "two", 3.5)), ["1", "\"two\"", "3.5"]);
     let sixteen = (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, "fifteen");
-    let expected: Vec<String> = (0..15).map(|i| i.to_string()).chain(["\"fifteen\"".into()]).collect();
+    let expected: Vec<String> =
+        (0..15).map(|i| i.to_string()).chain(["\"fifteen\"".into()]).collect();
     assert_eq!(shown(&sixteen), expected);
 }
 
@@ -90,4 +91,19 @@ fn one_prefix_and_single_arities() {
     assert_eq!(<()>::COUNT, 0);
     assert_eq!(<(u8, u8, u8, u8, u8)>::COUNT, 5);
     assert_eq!(<(u8, u8, u8, u8, u8, u8, u8, u8, u8, u8, u8, u8, u8)>::COUNT, 13);
+}
+
+// Formed identifiers carry the call site's hygiene: they name the caller's locals.
+#[test]
+fn formed_identifiers_resolve_at_the_call_site() {
+    let (v0, v1, v2) = (1, 2, 3);
+    let mut sums = Vec::new();
+    macro_rules! sum {
+        ($($v:ident),*) => {
+            sums.push(0 $(+ $v)*)
+        };
+    }
+    all_tuples!(sum, 3, 3, v);
+    all_tuples!(sum, 1, 2, v);
+    assert_eq!(sums, [6, 1, 3]);
 }

@@ -160,6 +160,35 @@ TEST(CountExpansionTokens, AdmitsEnd1024WithFourPrefixes) {
   }
 }
 
+// The largest `end` from `start` 0 that the crate docs give, per macro and prefix list.
+TEST(CountExpansionTokens, StopsAtTheDocumentedEndsFromStartZero) {
+  struct Case {
+    std::uint32_t kind;
+    std::string prefixes;
+    std::uint64_t last;  // the last `end` admitted; the next one is refused
+  } cases[] = {
+      {AT_ALL_TUPLES, "T", 4092},
+      // A long prefix meets the token limit first from `start` 0.
+      {AT_ALL_TUPLES, std::string(10000, 'T'), 4092},
+      {AT_ALL_TUPLES, "P, p", 2588},
+      {AT_ALL_TUPLES_WITH_SIZE, "T", 4091},
+      {AT_ALL_TUPLES_WITH_SIZE, "P, p", 2587},
+      {AT_ALL_TUPLES_ENUMERATED, "T", 2588},
+      {AT_ALL_TUPLES_ENUMERATED, "P, p", 2187},
+  };
+  for (const Case& c : cases) {
+    const Macro& macro = *find_macro(c.kind);
+    for (const std::uint64_t end : {c.last, c.last + 1}) {
+      const std::string text = "m, 0, " + std::to_string(end) + ", " + c.prefixes;
+      SCOPED_TRACE(name_of(macro.kind) + "!(" + text.substr(0, 40) + ")");
+      Arena arena;
+      const AllTuples record = parse_record(arena, text);
+      EXPECT_EQ(count_expansion_tokens(record, macro) <= MAX_EXPANSION_TOKENS, end == c.last);
+      EXPECT_LE(count_ident_bytes(record), MAX_IDENT_BYTES);
+    }
+  }
+}
+
 TEST(CountExpansionTokens, RejectsAHugeEndBeforeBuildingAnything) {
   const std::string word_max = fixture::word_max();
   const std::string below_max = std::to_string(SIZE_MAX - 1);
@@ -260,6 +289,51 @@ TEST(CountIdentBytes, RejectsLongPrefixesAtEndBeforeFormingAny) {
       EXPECT_LT(arena.allocated(), 4096u + 2 * text.size());
       EXPECT_FALSE(arena.failed());
     }
+  }
+}
+
+// Both limits are inclusive: a call whose count is exactly the limit expands,
+// and the same call one arity longer is refused.
+TEST(Limits, AdmitExactlyTheLimitAndRefuseOneArityMore) {
+  const std::string prefix(15427, 'P');
+  struct Case {
+    std::uint32_t kind;
+    std::string admitted, refused;
+    std::uint64_t (*count)(const AllTuples& record, const Macro& macro);
+    std::uint64_t limit;
+    const char* message;
+  } cases[] = {
+      {AT_ALL_TUPLES_ENUMERATED, "#[doc(fake_variadic)] m, 2097144, 2097144,",
+       "#[doc(fake_variadic)] m, 2097145, 2097145,", count_expansion_tokens, MAX_EXPANSION_TOKENS,
+       "`end` is too large: the expansion would hold more than 16777216 tokens"},
+      {AT_ALL_TUPLES, "m, 8698, 8698, " + prefix, "m, 8699, 8699, " + prefix,
+       [](const AllTuples& record, const Macro&) { return count_ident_bytes(record); },
+       MAX_IDENT_BYTES,
+       "`end` is too large: the expansion would hold more than 134217728 bytes of identifiers"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(name_of(c.kind) + "!(" + c.admitted.substr(0, 40) + ")");
+    const Macro& macro = *find_macro(c.kind);
+    {
+      Arena records;
+      ASSERT_EQ(c.count(parse_record(records, c.admitted), macro), c.limit);
+      Arena arena;
+      const Source source(c.admitted);
+      Result<TokenStream, Stop> out = macro.driver(arena, source.input());
+      ASSERT_TRUE(out.ok()) << out.error().message;
+      const std::vector<TokenTree> top = trees(out.value());
+      ASSERT_GE(top.size(), 4u);
+      EXPECT_EQ(render(top[0]), "m");
+      EXPECT_EQ(render(top[1]), "!");
+    }
+    Arena records;
+    const AllTuples record = parse_record(records, c.refused);
+    ASSERT_GT(c.count(record, macro), c.limit);
+    Arena arena;
+    const Source source(c.refused);
+    Result<TokenStream, Stop> out = macro.driver(arena, source.input());
+    ASSERT_TRUE(out.ok()) << out.error().message;
+    EXPECT_TRUE(fixture::is_error_stream(out.value(), record.end_span, c.message));
   }
 }
 
