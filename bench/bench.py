@@ -186,6 +186,8 @@ def expansion(args):
 
     check_same(work, workloads, checker)
 
+    conditions = Conditions(f"valgrind {args.jobs} at a time, wall runs one at a time",
+                            [c.rustc for c in (stable, nightly) if c])
     instructions = {}
     if not args.no_valgrind:
         with ThreadPoolExecutor(max_workers=args.jobs) as pool:
@@ -212,10 +214,10 @@ def expansion(args):
         for case in cases:
             passes[case] = time_passes(nightly, srcs[case], work)
 
-    report(workloads, instructions, walls, rss, passes, args)
+    report(workloads, instructions, walls, rss, passes, args, conditions)
 
 
-def report(workloads, instructions, walls, rss, passes, args):
+def report(workloads, instructions, walls, rss, passes, args, conditions):
     lines = []
     out = lines.append
     med = {case: statistics.median(v) for case, v in walls.items()}
@@ -254,7 +256,8 @@ def report(workloads, instructions, walls, rss, passes, args):
     if w in workloads and peak[w, "crate"] / peak[w, "literal"] > limit:
         failures.append(f"{w}: peak RSS ratio {peak[w, 'crate'] / peak[w, 'literal']:.3f} > {limit}")
     out("")
-    out(f"rounds: {args.rounds}; wall and RSS are medians; ratios are to `literal` of the same run.")
+    out(f"rounds: {args.rounds}; wall and RSS are medians; ratios are to `literal` of the same run; "
+        + conditions.line())
     if instructions:
         out("targets: " + ("all met" if not failures else "MISSED: " + "; ".join(failures)))
     text = "\n".join(lines)
@@ -303,9 +306,9 @@ pub fn unit_struct(input: TokenStream) -> TokenStream {
 }
 FLOOR = "cc-floor"
 # Job counts: label, cargo arguments, and the seconds above `cc-floor` that a
-# clean build of this crate may take there: today's build and this machine's
-# noise (bench/README.md), so that the build does not grow.
-BUILD_JOBS = (("-j1", ["-j1"], 1.20), ("-j2", ["-j2"], 1.00), ("default", [], 0.80))
+# clean build of this crate may take there, so that it does not grow: the
+# build as measured plus a quarter for this machine's drift (bench/README.md).
+BUILD_JOBS = (("-j1", ["-j1"], 1.15), ("-j2", ["-j2"], 0.80), ("default", [], 0.70))
 
 USER_SOURCE = """#![allow(unused)]
 macro_rules! sink {

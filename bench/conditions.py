@@ -13,12 +13,13 @@ def load_average():
 class Conditions:
     """Taken when measuring starts; `line()` when it ends adds the load then."""
 
-    def __init__(self, jobs, rustc="rustc"):
+    def __init__(self, jobs, rustcs=("rustc",)):
         self.start = datetime.datetime.now(datetime.timezone.utc)
         self.load_before = load_average()
         self.jobs = jobs
-        self.rustc = subprocess.run([rustc, "--version"], check=True, capture_output=True,
-                                    text=True).stdout.strip()
+        self.rustc = " and ".join(
+            subprocess.run([rustc, "--version"], check=True, capture_output=True,
+                           text=True).stdout.strip() for rustc in rustcs)
 
     def line(self):
         return (f"{self.start:%Y-%m-%d %H:%M} UTC, {self.rustc}, jobs: {self.jobs}; "
