@@ -6,8 +6,9 @@ the variants produce the same invocations, then measures the compiler on the
 using crate alone: instructions (cachegrind, one run per case), wall time and
 peak RSS (rounds that alternate the variants), and, with a nightly compiler,
 the parse and expansion passes. `build`: clean builds of a user crate of this
-crate, of a zero-dependency proc macro and of a syn + quote proc macro, at
-several job counts, alternated. Standard library only.
+crate, of a zero-dependency proc macro, of that macro with a build script that
+compiles an empty C++ file with `cc` (the floor that keeping `cc` sets) and of
+a syn + quote proc macro, at several job counts, alternated. Standard library only.
 """
 
 import argparse
@@ -320,7 +321,7 @@ macro_rules! sink {
 
 def write_crate(root, name, manifest_tail, files, proc_macro=False):
     kind = "\n[lib]\nproc-macro = true\n" if proc_macro else ""
-    (root / "Cargo.toml").parent.mkdir(parents=True, exist_ok=True)
+    root.mkdir(parents=True, exist_ok=True)
     (root / "Cargo.toml").write_text(
         f'[package]\nname = "{name}"\nversion = "0.1.0"\nedition = "2021"\n{kind}\n'
         f"[dependencies]\n{manifest_tail}\n[workspace]\n")
@@ -400,8 +401,9 @@ def build(args):
         cells = [label] + [f"{med[name, label]:.2f}" for name in names]
         for name in ours:
             above = med[name, label] - med[FLOOR, label]
-            # Each round builds both back to back: the spread of their gaps is the noise.
-            gaps = [ours_ - floor for ours_, floor in zip(times[name, label], times[FLOOR, label])]
+            # A round builds both at this job count within seconds of each other:
+            # the spread of the rounds' differences is the run's noise.
+            gaps = [mine - floor for mine, floor in zip(times[name, label], times[FLOOR, label])]
             cells.append(f"{above:.2f} ({min(gaps):.2f} to {max(gaps):.2f})")
             if name == "all-tuples" and above > limit:
                 failures.append(f"{label}: all-tuples - {FLOOR} {above:.2f} s > {limit} s")
@@ -432,7 +434,7 @@ def main():
     exp.add_argument("--no-valgrind", action="store_true")
     exp.add_argument("--results", help="also write the table here")
     exp.add_argument("workloads", nargs="*", help="some of: " + ", ".join(WORKLOADS))
-    bld = sub.add_parser("build", help="clean builds of user crates of three proc macros")
+    bld = sub.add_parser("build", help="clean builds of user crates of four proc macros")
     bld.add_argument("--work", default=tempfile.mkdtemp(prefix="all-tuples-build-"))
     bld.add_argument("--rounds", type=int, default=7)
     bld.add_argument("--results", help="also write the table here")
