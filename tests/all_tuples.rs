@@ -91,3 +91,18 @@ fn one_prefix_and_single_arities() {
     assert_eq!(<(u8, u8, u8, u8, u8)>::COUNT, 5);
     assert_eq!(<(u8, u8, u8, u8, u8, u8, u8, u8, u8, u8, u8, u8, u8)>::COUNT, 13);
 }
+
+// Formed identifiers carry the call site's hygiene: they name the caller's locals.
+#[test]
+fn formed_identifiers_resolve_at_the_call_site() {
+    let (v0, v1, v2) = (1, 2, 3);
+    let mut sums = Vec::new();
+    macro_rules! sum {
+        ($($v:ident),*) => {
+            sums.push(0 $(+ $v)*)
+        };
+    }
+    all_tuples!(sum, 3, 3, v);
+    all_tuples!(sum, 1, 2, v);
+    assert_eq!(sums, [6, 1, 3]);
+}

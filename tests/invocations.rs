@@ -148,3 +148,23 @@ fn fake_variadic_invocations() {
         ]),
     ]);
 }
+
+/// The arguments as the compiler prints them: every generated punctuation is
+/// Alone, so a `,` is followed by a space.
+#[test]
+fn punctuation_is_spaced_as_written() {
+    all_tuples!(record, 2, 2, P, p);
+    all_tuples_enumerated!(record, 1, 1, T);
+    all_tuples!(#[doc(fake_variadic)] record, 2, 2, T);
+    let seen = SEEN.with(|seen| seen.take());
+    assert_eq!(
+        seen,
+        [
+            "(P0, p0), (P1, p1)",
+            "(0, T0)",
+            "#[cfg_attr(any(docsrs, docsrs_dep), doc(hidden))] T0, T1",
+            "#[cfg(any(docsrs, docsrs_dep))] #[doc(fake_variadic)]\n\
+             #[doc = \"This trait is implemented for tuple exactly 2 items long.\"] T",
+        ]
+    );
+}

@@ -263,6 +263,51 @@ TEST(CountIdentBytes, RejectsLongPrefixesAtEndBeforeFormingAny) {
   }
 }
 
+// Both limits are inclusive: a call whose count is exactly the limit expands,
+// and the same call one arity longer is refused.
+TEST(Limits, AdmitExactlyTheLimitAndRefuseOneArityMore) {
+  const std::string prefix(15427, 'P');
+  struct Case {
+    std::uint32_t kind;
+    std::string admitted, refused;
+    std::uint64_t (*count)(const AllTuples& record, const Macro& macro);
+    std::uint64_t limit;
+    const char* message;
+  } cases[] = {
+      {AT_ALL_TUPLES_ENUMERATED, "#[doc(fake_variadic)] m, 2097144, 2097144,",
+       "#[doc(fake_variadic)] m, 2097145, 2097145,", count_expansion_tokens, MAX_EXPANSION_TOKENS,
+       "`end` is too large: the expansion would hold more than 16777216 tokens"},
+      {AT_ALL_TUPLES, "m, 8698, 8698, " + prefix, "m, 8699, 8699, " + prefix,
+       [](const AllTuples& record, const Macro&) { return count_ident_bytes(record); },
+       MAX_IDENT_BYTES,
+       "`end` is too large: the expansion would hold more than 134217728 bytes of identifiers"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(name_of(c.kind) + "!(" + c.admitted.substr(0, 40) + ")");
+    const Macro& macro = *find_macro(c.kind);
+    {
+      Arena records;
+      ASSERT_EQ(c.count(parse_record(records, c.admitted), macro), c.limit);
+      Arena arena;
+      const Source source(c.admitted);
+      Result<TokenStream, Stop> out = macro.driver(arena, source.input());
+      ASSERT_TRUE(out.ok()) << out.error().message;
+      const std::vector<TokenTree> top = trees(out.value());
+      ASSERT_GE(top.size(), 4u);
+      EXPECT_EQ(render(top[0]), "m");
+      EXPECT_EQ(render(top[1]), "!");
+    }
+    Arena records;
+    const AllTuples record = parse_record(records, c.refused);
+    ASSERT_GT(c.count(record, macro), c.limit);
+    Arena arena;
+    const Source source(c.refused);
+    Result<TokenStream, Stop> out = macro.driver(arena, source.input());
+    ASSERT_TRUE(out.ok()) << out.error().message;
+    EXPECT_TRUE(fixture::is_error_stream(out.value(), record.end_span, c.message));
+  }
+}
+
 // The heaviest shapes the limits admit, scaled down: one long arity without
 // prefixes or with one, and a full range. The expansion takes less memory
 // than its answer, and the answer is sized before it is written.
