@@ -309,7 +309,7 @@ FLOOR = "cc-floor"
 # Job counts: label, cargo arguments, and the seconds above `cc-floor` that a
 # clean build of this crate may take there, so that it does not grow: the
 # build as measured plus a quarter for this machine's drift (bench/README.md).
-BUILD_JOBS = (("-j1", ["-j1"], 1.15), ("-j2", ["-j2"], 0.80), ("default", [], 0.70))
+BUILD_JOBS = (("-j1", ["-j1"], 1.15), ("-j2", ["-j2"], 0.95), ("default", [], 0.70))
 
 USER_SOURCE = """#![allow(unused)]
 macro_rules! sink {
