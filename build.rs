@@ -4,42 +4,11 @@ use std::env;
 use std::ffi::OsStr;
 use std::fs;
 use std::io::Write;
-use std::path::PathBuf;
+use std::path::{Path, PathBuf};
 use std::process::{self, Child, Command, Stdio};
 
-/// Every C++ file of the core, under `src/`.
-const SOURCES: &[&str] = &[
-    "support/arena.cpp",
-    "support/text.cpp",
-    "host/tokens.cpp",
-    "host/encode.cpp",
-    "host/entry.cpp",
-    "reading/u128.cpp",
-    "reading/cursor.cpp",
-    "reading/grammar.cpp",
-    "reading/record.cpp",
-    "generation/ident_tuples.cpp",
-    "generation/attrs.cpp",
-    "drivers.cpp",
-];
-
-const HEADERS: &[&str] = &[
-    "support/str.hpp",
-    "support/arena.hpp",
-    "support/text.hpp",
-    "support/result.hpp",
-    "support/stop.hpp",
-    "host/abi.h",
-    "host/tokens.hpp",
-    "host/encode.hpp",
-    "reading/u128.hpp",
-    "reading/cursor.hpp",
-    "reading/grammar.hpp",
-    "reading/record.hpp",
-    "generation/ident_tuples.hpp",
-    "generation/attrs.hpp",
-    "drivers.hpp",
-];
+/// The core's compile flags, for `gnu` (g++, clang++) or `msvc` (cl).
+const FLAGS: &str = include_str!("src/core.flags");
 
 /// The files compile as this many translation units at most, side by side
 /// when cargo gives the build the jobs: each compiler reads the headers once
@@ -47,12 +16,8 @@ const HEADERS: &[&str] = &[
 const UNITS: usize = 4;
 
 fn main() {
-    for file in SOURCES {
-        println!("cargo:rerun-if-changed=src/{}", file);
-    }
-    for file in HEADERS {
-        println!("cargo:rerun-if-changed=src/{}", file);
-    }
+    // The whole folder: a new or removed file counts as well as a changed one.
+    println!("cargo:rerun-if-changed=src");
     println!("cargo:rerun-if-env-changed=CXX");
     let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
     // Asked now, read once the compilers run.
@@ -68,14 +33,7 @@ fn main() {
         Err(error) => no_compiler(&error.to_string()),
     };
     let msvc = compiler.is_like_msvc();
-    // The core throws nothing and needs no type information: without them it
-    // references nothing of the C++ runtime. cl: no exceptions in the standard
-    // headers either, and no warning (C4577) at each `noexcept` without them.
-    let flags: &[&str] = if msvc {
-        &["/std:c++17", "/EHs-c-", "/D_HAS_EXCEPTIONS=0", "/GR-", "/wd4577"]
-    } else {
-        &["-std=c++17", "-fno-exceptions", "-fno-rtti"]
-    };
+    let flags = core_flags(if msvc { "msvc" } else { "gnu" });
 
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").unwrap_or_else(|| ".".into()));
     let jobs = match env::var("NUM_JOBS") {
@@ -85,13 +43,13 @@ fn main() {
     let units = UNITS.min(jobs).max(1);
     // Each file to the unit with the fewest bytes so far, largest first: the
     // slowest unit sets the time, and a file's size is a fair guess of its cost.
-    let mut sized: Vec<(u64, &str)> = SOURCES
-        .iter()
-        .map(|file| (fs::metadata(format!("src/{}", file)).map_or(0, |meta| meta.len()), *file))
-        .collect();
-    sized.sort_unstable_by(|a, b| b.cmp(a));
+    let mut sources = Vec::new();
+    if let Err(error) = find_sources(Path::new("src"), &mut sources) {
+        fail(&format!("listing src: {}", error));
+    }
+    sources.sort_unstable_by(|a, b| b.cmp(a));
     let mut texts = vec![(0u64, String::new()); units];
-    for (size, file) in sized {
+    for (size, file) in sources {
         let lightest = texts.iter_mut().min_by_key(|(bytes, _)| *bytes).expect("one unit at least");
         lightest.0 += size;
         lightest.1 += &format!("#include \"{}\"\n", file);
@@ -107,7 +65,7 @@ fn main() {
             fail(&format!("writing {}: {}", source.display(), error));
         }
         let mut command = compiler.to_command();
-        command.args(flags);
+        command.args(&flags);
         if msvc {
             command.arg(format!("-Fo{}", object.display()));
         } else {
@@ -133,6 +91,31 @@ fn main() {
     if let Err(error) = archive.try_compile("all_tuples_core") {
         fail(&error.to_string());
     }
+}
+
+/// The flags of `family` in the flags file, in its order.
+fn core_flags(family: &str) -> Vec<&'static str> {
+    FLAGS
+        .lines()
+        .filter_map(|line| line.split_once(' '))
+        .filter(|(name, _)| *name == family)
+        .map(|(_, flag)| flag.trim())
+        .collect()
+}
+
+/// Every `.cpp` file under `dir`, with its size, as the units include it: relative to `src`.
+fn find_sources(dir: &Path, found: &mut Vec<(u64, String)>) -> std::io::Result<()> {
+    for entry in fs::read_dir(dir)? {
+        let path = entry?.path();
+        if path.is_dir() {
+            find_sources(&path, found)?;
+        } else if path.extension() == Some(OsStr::new("cpp")) {
+            let size = fs::metadata(&path)?.len();
+            let relative = path.strip_prefix("src").unwrap_or(&path);
+            found.push((size, relative.to_string_lossy().replace('\\', "/")));
+        }
+    }
+    Ok(())
 }
 
 /// Waits for a compiler; its diagnostics reach the user as cargo warnings, as cc shows them.

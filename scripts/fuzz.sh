@@ -19,17 +19,28 @@ build="${CARGO_TARGET_DIR:-target}/fuzz"
 mkdir -p "$build/corpus" "$build/artifacts"
 mapfile -t sources < <(find src -name '*.cpp' | sort)
 
-# Without exceptions and RTTI, as build.rs compiles the core.
-common=(-std=c++17 -g -fno-omit-frame-pointer -fno-exceptions -fno-rtti -Isrc -Wall -Wextra -Werror)
+common=(-std=c++17 -g -fno-omit-frame-pointer -Isrc -Wall -Wextra -Werror)
+# The core with the flags that build.rs gives it.
+mapfile -t core_flags < <(sed -n 's/^gnu //p' src/core.flags)
 echo "fuzz: building $build/fuzz_expand with $cxx"
 sanitizers=(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
+# Compiles the core into $build/<prefix>*.o with the given flags.
+compile_core() {
+  local prefix=$1 source
+  shift
+  for source in "${sources[@]}"; do
+    "$cxx" "${common[@]}" "${core_flags[@]}" "$@" -c "$source" -o "$build/$prefix$(echo "${source#src/}" | tr / _).o"
+  done
+}
 # The harness's own comparisons are not traced: its checks would cost more than the core.
 for harness in fuzz/fuzz_expand.cpp tests/support/flat.cpp; do
   "$cxx" "${common[@]}" -O1 "${sanitizers[@]}" -fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp \
     -c "$harness" -o "$build/$(basename "$harness" .cpp).o"
 done
+rm -f "$build"/core-*.o "$build"/cov-core-*.o
+compile_core core- -O1 "${sanitizers[@]}" -fsanitize=fuzzer-no-link
 "$cxx" "${common[@]}" -O1 "${sanitizers[@]}" -fsanitize=fuzzer \
-  "$build/fuzz_expand.o" "$build/flat.o" "${sources[@]}" -o "$build/fuzz_expand"
+  "$build/fuzz_expand.o" "$build/flat.o" "$build"/core-*.o -o "$build/fuzz_expand"
 
 log="$build/fuzz.log"
 echo "fuzz: running for ${seconds}s (log: $log)"
@@ -52,8 +63,10 @@ fi
 profdata_tool=$(command -v llvm-profdata || true)
 cov_tool=$(command -v llvm-cov || true)
 if [ "${FUZZ_LINE_COVERAGE:-1}" != 0 ] && [ -n "$profdata_tool" ] && [ -n "$cov_tool" ]; then
-  "$cxx" "${common[@]}" -O0 -fsanitize=fuzzer -fprofile-instr-generate -fcoverage-mapping \
-    fuzz/fuzz_expand.cpp tests/support/flat.cpp "${sources[@]}" -o "$build/fuzz_expand_cov"
+  coverage=(-O0 -fprofile-instr-generate -fcoverage-mapping)
+  compile_core cov-core- "${coverage[@]}" -fsanitize=fuzzer-no-link
+  "$cxx" "${common[@]}" "${coverage[@]}" -fsanitize=fuzzer \
+    fuzz/fuzz_expand.cpp tests/support/flat.cpp "$build"/cov-core-*.o -o "$build/fuzz_expand_cov"
   rm -f "$build"/cov-*.profraw
   LLVM_PROFILE_FILE="$build/cov-%p.profraw" \
     "$build/fuzz_expand_cov" -runs=0 "$build/corpus" fuzz/corpus >/dev/null 2>&1

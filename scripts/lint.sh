@@ -2,7 +2,8 @@
 # Warnings are defects: the C++ core compiles cleanly with -Wall -Wextra -Werror
 # under g++ and clang++, clang-tidy (.clang-tidy) and cppcheck find nothing that
 # is not suppressed below with a reason, clippy is clean with -D warnings, and
-# the core's objects reference nothing of the C++ runtime.
+# the core compiles without the C++ standard headers and its objects reference
+# nothing of the C++ runtime.
 # The fuzz target and the robustness tests are held to the same compiler flags.
 set -euo pipefail
 source "$(dirname "$0")/cargo-env.sh"
@@ -14,15 +15,22 @@ mapfile -t core < <(find src -name '*.cpp' | sort)
 failures=()
 step() { echo "lint: $*"; }
 
-flags=(-std=c++17 -Isrc -Wall -Wextra -Werror -fsyntax-only)
+flags=(-std=c++17 -Isrc -Wall -Wextra -Werror)
+# The core with its own flags, and without the C++ standard headers: it needs
+# the C headers alone, so that it builds where a compiler has no C++ headers.
+mapfile -t core_flags < <(sed -n 's/^gnu //p' src/core.flags)
+core_flags+=(-nostdinc++)
 for cxx in g++ clang++; do
-  step "$cxx -Wall -Wextra -Werror"
-  for file in "${core[@]}" fuzz/fuzz_expand.cpp tests/robustness/*.cpp; do
-    "$cxx" "${flags[@]}" "$file" || failures+=("$cxx $file")
+  step "$cxx -Wall -Wextra -Werror, the core with ${core_flags[*]}"
+  for file in "${core[@]}"; do
+    "$cxx" "${flags[@]}" "${core_flags[@]}" -fsyntax-only "$file" || failures+=("$cxx $file")
+  done
+  for file in fuzz/fuzz_expand.cpp tests/robustness/*.cpp; do
+    "$cxx" "${flags[@]}" -fsyntax-only "$file" || failures+=("$cxx $file")
   done
   # The optimiser sees more: uninitialised and overflowing paths.
   for file in "${core[@]}"; do
-    "$cxx" "${flags[@]/-fsyntax-only/-c}" -O2 -o /dev/null "$file" || failures+=("$cxx -O2 $file")
+    "$cxx" "${flags[@]}" "${core_flags[@]}" -O2 -c -o /dev/null "$file" || failures+=("$cxx -O2 $file")
   done
 done
 
@@ -36,23 +44,19 @@ for cxx in g++ clang++; do
   done
 done
 
-# The core links against the C library alone: compiled as build.rs compiles it,
-# its objects may leave unresolved only C library symbols (malloc, memcpy...),
+# The core links against the C library alone: the archive that build.rs made
+# above may leave unresolved only C library symbols (malloc, memcpy...),
 # nothing of the C++ runtime (operator new, __cxa_*, __gxx_personality, unwinder).
-opt_level=$(sed -n 's/.*\.opt_level(\([0-9]\)).*/\1/p' build.rs)
 for cxx in g++ clang++; do
   step "$cxx: the core references no C++ runtime symbol"
-  objects="$build/objects-$cxx"
-  rm -rf "$objects"
-  mkdir -p "$objects"
-  for file in "${core[@]}"; do
-    object="$objects/$(echo "${file#src/}" | tr / _).o"
-    "$cxx" -std=c++17 "-O$opt_level" -fno-exceptions -fno-rtti -fPIC -Isrc -c "$file" -o "$object" ||
-      failures+=("$cxx -fno-exceptions -fno-rtti $file")
-  done
+  archives=("$build/cargo-$cxx-j1"/debug/build/all-tuples-*/out/liball_tuples_core.a)
+  if [ ! -f "${archives[0]}" ]; then
+    failures+=("no core archive built by $cxx")
+    continue
+  fi
   # What the objects need and none of them defines.
-  unresolved=$(comm -23 <(nm -u "$objects"/*.o | awk '{print $NF}' | grep -v ':$' | sort -u) \
-    <(nm --defined-only "$objects"/*.o | awk 'NF == 3 {print $3}' | sort -u))
+  unresolved=$(comm -23 <(nm -u "${archives[@]}" | awk '{print $NF}' | grep -v ':$' | sort -u) \
+    <(nm --defined-only "${archives[@]}" | awk 'NF == 3 {print $3}' | sort -u))
   runtime=$(grep -E '^(_Z|__cxa|__gxx|_Unwind|__dynamic_cast)' <<<"$unresolved" || true)
   if [ -n "$runtime" ]; then
     echo "lint: the core compiled by $cxx references the C++ runtime:" >&2

@@ -22,11 +22,11 @@ cargo package --list --allow-dirty >"$work/list" 2>"$work/list.err" || {
   fail "cargo package --list"
 }
 
-allowed='^(Cargo\.toml|Cargo\.toml\.orig|Cargo\.lock|\.cargo_vcs_info\.json|README\.md|CHANGELOG\.md|LICENSE-MIT|LICENSE-APACHE|build\.rs|src/.*\.(rs|cpp|hpp|h))$'
+allowed='^(Cargo\.toml|Cargo\.toml\.orig|Cargo\.lock|\.cargo_vcs_info\.json|README\.md|CHANGELOG\.md|LICENSE-MIT|LICENSE-APACHE|build\.rs|src/core\.flags|src/.*\.(rs|cpp|hpp|h))$'
 if grep -Ev "$allowed" "$work/list" >"$work/extra"; then
   fail "files the build does not need are packaged: $(tr '\n' ' ' <"$work/extra")"
 fi
-for required in Cargo.toml README.md CHANGELOG.md LICENSE-MIT LICENSE-APACHE build.rs src/lib.rs; do
+for required in Cargo.toml README.md CHANGELOG.md LICENSE-MIT LICENSE-APACHE build.rs src/lib.rs src/core.flags; do
   grep -qx "$required" "$work/list" || fail "$required is not packaged"
 done
 # Every C++ file under src/ ships, whether or not build.rs names it today.

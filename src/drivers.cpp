@@ -23,21 +23,21 @@ InvocationRange make_invocation_range(const AllTuples& record) {
 
 namespace {
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+uint64_t saturating_add(uint64_t a, uint64_t b) {
   return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
 
-std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
+uint64_t saturating_mul(uint64_t a, uint64_t b) {
   return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
 }
 
 // `name ! ( ... ) ;`
-constexpr std::uint64_t FRAME_TREES = 4;
+constexpr uint64_t FRAME_TREES = 4;
 // `Nusize ,`
-constexpr std::uint64_t ARITY_TREES = 2;
+constexpr uint64_t ARITY_TREES = 2;
 
 // The error of a call beyond one of the size limits, at `end`.
-TokenStream too_large(Arena& arena, const AllTuples& record, std::uint64_t limit, Str unit) {
+TokenStream too_large(Arena& arena, const AllTuples& record, uint64_t limit, Str unit) {
   Text message(arena);
   message << "`end` is too large: the expansion would hold more than " << Decimal{limit} << ' '
           << unit;
@@ -45,12 +45,12 @@ TokenStream too_large(Arena& arena, const AllTuples& record, std::uint64_t limit
 }
 
 // The digits of all indices below `end`.
-std::uint64_t count_index_digits(std::uint64_t end) {
-  std::uint64_t total = 0;
-  std::uint64_t low = 0;
-  std::uint64_t high = 10;
-  for (std::uint64_t digits = 1; low < end; ++digits) {
-    const std::uint64_t band_end = end < high ? end : high;
+uint64_t count_index_digits(uint64_t end) {
+  uint64_t total = 0;
+  uint64_t low = 0;
+  uint64_t high = 10;
+  for (uint64_t digits = 1; low < end; ++digits) {
+    const uint64_t band_end = end < high ? end : high;
     total = saturating_add(total, saturating_mul(band_end - low, digits));
     low = high;
     high = high > UINT64_MAX / 10 ? UINT64_MAX : high * 10;
@@ -109,12 +109,12 @@ constexpr Macro MACROS[] = {
      count_tuple_trees},
 };
 
-const std::size_t MACRO_COUNT = sizeof(MACROS) / sizeof(MACROS[0]);
+const size_t MACRO_COUNT = sizeof(MACROS) / sizeof(MACROS[0]);
 
 namespace {
 
 constexpr bool indexed_by_kind() {
-  for (std::size_t i = 0; i < sizeof(MACROS) / sizeof(MACROS[0]); ++i) {
+  for (size_t i = 0; i < sizeof(MACROS) / sizeof(MACROS[0]); ++i) {
     if (MACROS[i].kind != i) return false;
   }
   return true;
@@ -123,33 +123,33 @@ static_assert(indexed_by_kind(), "row i of MACROS is the macro of ABI constant i
 
 }  // namespace
 
-const Macro* find_macro(std::uint32_t kind) { return kind < MACRO_COUNT ? &MACROS[kind] : nullptr; }
+const Macro* find_macro(uint32_t kind) { return kind < MACRO_COUNT ? &MACROS[kind] : nullptr; }
 
-std::uint64_t count_expansion_tokens(const AllTuples& record, const Macro& macro) {
-  const std::uint64_t tuple = macro.tuple_trees(record.idents.size());
-  const std::uint64_t overhead = FRAME_TREES + (macro.passes_arity ? ARITY_TREES : 0) +
+uint64_t count_expansion_tokens(const AllTuples& record, const Macro& macro) {
+  const uint64_t tuple = macro.tuple_trees(record.idents.size());
+  const uint64_t overhead = FRAME_TREES + (macro.passes_arity ? ARITY_TREES : 0) +
                                  (record.fake_variadic ? MAX_ATTRS_TREES : 0);
 
   // Arity n takes n tuples and n - 1 commas: below n * (tuple + 1).
-  const std::uint64_t start = record.start;
-  const std::uint64_t end = record.end;
-  const std::uint64_t count = saturating_add(end - start, 1);
-  const std::uint64_t ends = saturating_add(start, end);
+  const uint64_t start = record.start;
+  const uint64_t end = record.end;
+  const uint64_t count = saturating_add(end - start, 1);
+  const uint64_t ends = saturating_add(start, end);
   // sum of start..=end = (start + end) * count / 2, halving the even factor.
-  const std::uint64_t arities = ends == UINT64_MAX ? UINT64_MAX
+  const uint64_t arities = ends == UINT64_MAX ? UINT64_MAX
                                 : ends % 2 == 0   ? saturating_mul(ends / 2, count)
                                                   : saturating_mul(ends, count / 2);
   // The identifier tuple list costs its `end` entries too, even where few
   // arities use them (one arity far from zero).
-  const std::uint64_t list = saturating_mul(end, tuple + 1);
-  const std::uint64_t invocations =
+  const uint64_t list = saturating_mul(end, tuple + 1);
+  const uint64_t invocations =
       saturating_add(saturating_mul(arities, tuple + 1), saturating_mul(count, overhead));
   // The trailing 1-tuple of a fake-variadic invocation.
   return saturating_add(saturating_add(invocations, list), tuple + 1 + overhead);
 }
 
-std::uint64_t count_ident_bytes(const AllTuples& record) {
-  std::uint64_t bytes = saturating_mul(record.idents.size(), count_index_digits(record.end));
+uint64_t count_ident_bytes(const AllTuples& record) {
+  uint64_t bytes = saturating_mul(record.idents.size(), count_index_digits(record.end));
   for (const TokenTree& prefix : record.idents) {
     bytes = saturating_add(bytes, saturating_mul(prefix.text.size, record.end));
   }

@@ -4,8 +4,7 @@
 #ifndef ALL_TUPLES_DRIVERS_HPP
 #define ALL_TUPLES_DRIVERS_HPP
 
-#include <cstddef>
-#include <cstdint>
+#include "support/c_library.hpp"
 
 #include "generation/attrs.hpp"
 #include "generation/ident_tuples.hpp"
@@ -47,37 +46,37 @@ class InvocationRange {
 InvocationRange make_invocation_range(const AllTuples& record);
 
 // The largest expansion, in token trees, that a call may produce.
-constexpr std::uint64_t MAX_EXPANSION_TOKENS = std::uint64_t{1} << 24;
+constexpr uint64_t MAX_EXPANSION_TOKENS = uint64_t{1} << 24;
 
 // One macro: the driver of its name, and what sets its expansion apart.
 struct Macro {
-  std::uint32_t kind;  // its ABI constant, AT_ALL_TUPLES ...
+  uint32_t kind;  // its ABI constant, AT_ALL_TUPLES ...
   Result<TokenStream, Stop> (*driver)(Arena& arena, const Input& input);
   Result<IdentTupleList, Stop> (*build)(Arena& arena, const AllTuples& record);
   Result<TokenStream, Stop> (*choose)(Arena& arena, const AllTuples& record,
                                       const IdentTupleList& list, Arity n);
   bool passes_arity;  // each invocation starts with `Nusize ,`
   // The trees of one identifier tuple of `prefixes` identifiers.
-  std::uint64_t (*tuple_trees)(std::uint64_t prefixes);
+  uint64_t (*tuple_trees)(uint64_t prefixes);
 };
 
 // The macros, row i for ABI constant i.
 extern const Macro MACROS[];
-extern const std::size_t MACRO_COUNT;
+extern const size_t MACRO_COUNT;
 
 // The row of ABI constant `kind`, or null for an unknown one.
-const Macro* find_macro(std::uint32_t kind);
+const Macro* find_macro(uint32_t kind);
 
 // An upper bound of the token trees that the expansion and the identifier
 // tuple list hold, saturating at UINT64_MAX.
-std::uint64_t count_expansion_tokens(const AllTuples& record, const Macro& macro);
+uint64_t count_expansion_tokens(const AllTuples& record, const Macro& macro);
 
 // The most bytes of formed identifiers (`P0`, `p1`, ...) that a call may hold.
-constexpr std::uint64_t MAX_IDENT_BYTES = std::uint64_t{1} << 27;
+constexpr uint64_t MAX_IDENT_BYTES = uint64_t{1} << 27;
 
 // The bytes of the identifiers that the identifier tuple list forms: each
 // prefix once per index below `end`, with the index's digits; saturating.
-std::uint64_t count_ident_bytes(const AllTuples& record);
+uint64_t count_ident_bytes(const AllTuples& record);
 
 // What every driver runs, with its own row.
 Result<TokenStream, Stop> expand(Arena& arena, const Macro& macro, const Input& input);

@@ -1,14 +1,14 @@
 #include "generation/attrs.hpp"
 
-#include <initializer_list>
-
 namespace all_tuples {
 
 namespace {
 
-TokenStream tokens(Arena& arena, std::initializer_list<TokenTree> trees) {
+// Takes a braced list as an array: <initializer_list> is a C++ standard header.
+template <size_t N>
+TokenStream tokens(Arena& arena, const TokenTree (&trees)[N]) {
   TokenStream out;
-  out.pieces.reserve(arena, trees.size());
+  out.pieces.reserve(arena, N);
   for (const TokenTree& tree : trees) out.push(arena, tree);
   return out;
 }

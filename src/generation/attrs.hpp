@@ -3,7 +3,7 @@
 #ifndef ALL_TUPLES_GENERATION_ATTRS_HPP
 #define ALL_TUPLES_GENERATION_ATTRS_HPP
 
-#include <cstdint>
+#include "support/c_library.hpp"
 
 #include "reading/record.hpp"
 
@@ -28,7 +28,7 @@ TokenStream attrs(const CallAttrs& call, Arity n);
 // The most trees that `attrs` gives one invocation, a group counting as one
 // tree plus its content: arity 1 within the range carries two attributes of
 // `# [ cfg_attr ( any ( docsrs , docsrs_dep ) , doc ... ) ]`, 13 trees each.
-constexpr std::uint64_t MAX_ATTRS_TREES = std::uint64_t{2} * 13;
+constexpr uint64_t MAX_ATTRS_TREES = uint64_t{2} * 13;
 
 }  // namespace all_tuples
 

@@ -19,20 +19,20 @@ bool breaks_lexing(unsigned char c) {
 // The first token of `text` as the host lexes it, when it is an identifier
 // (`r#` kept); the formed identifier gets the span of lexed text.
 Result<TokenTree, Stop> lex_ident(Arena& arena, Str text) {
-  for (std::size_t i = 0; i < text.size; ++i) {
+  for (size_t i = 0; i < text.size; ++i) {
     if (breaks_lexing(static_cast<unsigned char>(text.data[i]))) {
       Text message(arena);
       message << "Failed to tokenize input string. The text was `" << text << "`";
       return Stop{message.str()};
     }
   }
-  const std::size_t name = text.starts_with("r#") ? 2 : 0;
+  const size_t name = text.starts_with("r#") ? 2 : 0;
   if (name >= text.size || !starts_ident(static_cast<unsigned char>(text.data[name]))) {
     Text message(arena);
     message << "Not a valid identifier: `" << text << "`";
     return Stop{message.str()};
   }
-  std::size_t length = name + 1;
+  size_t length = name + 1;
   while (length < text.size && continues_ident(static_cast<unsigned char>(text.data[length]))) {
     ++length;
   }
@@ -40,9 +40,9 @@ Result<TokenTree, Stop> lex_ident(Arena& arena, Str text) {
 }
 
 // The prefix's text followed by the decimal index.
-Str index_text(Arena& arena, const TokenTree& prefix, std::size_t index) {
-  std::size_t digits = 1;
-  for (std::size_t rest = index; rest >= 10; rest /= 10) ++digits;
+Str index_text(Arena& arena, const TokenTree& prefix, size_t index) {
+  size_t digits = 1;
+  for (size_t rest = index; rest >= 10; rest /= 10) ++digits;
   Text text(arena, prefix.text.size + digits);
   text << prefix.text << Decimal{index};
   return text.str();
@@ -50,7 +50,7 @@ Str index_text(Arena& arena, const TokenTree& prefix, std::size_t index) {
 
 // `identifiers` joined by commas, appended to `out`.
 void push_joined(Arena& arena, TokenStream& out, const Vec<TokenTree>& identifiers) {
-  for (std::size_t i = 0; i < identifiers.size(); ++i) {
+  for (size_t i = 0; i < identifiers.size(); ++i) {
     if (i > 0) out.push(arena, make_punct(','));
     out.push(arena, identifiers[i]);
   }
@@ -72,7 +72,7 @@ const TokenStream* extend_argument_list(Arena& arena, const TokenStream* previou
 
 // `( [index ,] identifiers... )`, its content reserved exactly.
 TokenTree tuple_group(Arena& arena, const Vec<TokenTree>& identifiers, const Arity* index) {
-  const std::size_t k = identifiers.size();
+  const size_t k = identifiers.size();
   TokenStream inner;
   inner.pieces.reserve(arena, (index != nullptr ? 2 : 0) + (k == 0 ? 0 : 2 * k - 1));
   if (index != nullptr) {
@@ -94,23 +94,23 @@ Result<IdentTupleList, Stop> build_list(Arena& arena, const AllTuples& record, b
   list.count = record.end;
   list.empty_tuples = !enumerated && record.idents.empty();
   list.first_shared = record.start;
-  const std::size_t below = list.first_shared;
-  const std::size_t trees = below == 0 ? 0 : list.empty_tuples ? below - 1 : 2 * below - 1;
+  const size_t below = list.first_shared;
+  const size_t trees = below == 0 ? 0 : list.empty_tuples ? below - 1 : 2 * below - 1;
   if (!list.joined.pieces.reserve(arena, trees) ||
       !list.argument_lists.reserve(arena, record.end - below + 1)) {
     return out_of_memory();
   }
-  const std::size_t k = record.idents.size();
+  const size_t k = record.idents.size();
   Vec<TokenTree> formed;
   Vec<TokenTree> first;
   if (!formed.reserve(arena, k) || !first.reserve(arena, k)) return out_of_memory();
-  for (std::size_t i = 0; i <= record.end; ++i) {
+  for (size_t i = 0; i <= record.end; ++i) {
     if (i == below) list.argument_lists.push(arena, share(arena, list.head(below)));
     if (i == record.end) break;
     TokenTree tuple;
     if (!list.empty_tuples) {
       formed.clear();
-      for (std::size_t j = 0; j < k; ++j) {
+      for (size_t j = 0; j < k; ++j) {
         const TokenTree& prefix = record.idents[j];
         if (i == 0) {
           const Result<TokenTree, Stop> ident = form_ident(arena, prefix, i);
@@ -156,7 +156,7 @@ Result<TokenStream, Stop> choose_argument_list(Arena& arena, const IdentTupleLis
 
 }  // namespace
 
-TokenStream IdentTupleList::entry(std::size_t i) const {
+TokenStream IdentTupleList::entry(size_t i) const {
   TokenStream out;
   if (empty_tuples) return out;
   if (i < first_shared) {
@@ -176,11 +176,11 @@ TokenStream IdentTupleList::head(Arity n) const {
   return out;
 }
 
-Result<TokenTree, Stop> form_ident(Arena& arena, const TokenTree& prefix, std::size_t index) {
+Result<TokenTree, Stop> form_ident(Arena& arena, const TokenTree& prefix, size_t index) {
   return lex_ident(arena, index_text(arena, prefix, index));
 }
 
-TokenStream to_ident_tuple(Arena& arena, const Vec<TokenTree>& identifiers, std::size_t count) {
+TokenStream to_ident_tuple(Arena& arena, const Vec<TokenTree>& identifiers, size_t count) {
   TokenStream out;
   if (count < 2) {
     out.pieces.reserve(arena, identifiers.size());
@@ -198,9 +198,9 @@ TokenStream to_ident_tuple_enumerated(Arena& arena, const Vec<TokenTree>& identi
   return out;
 }
 
-std::uint64_t count_tuple_trees(std::uint64_t prefixes) { return prefixes < 2 ? prefixes : 2 * prefixes; }
+uint64_t count_tuple_trees(uint64_t prefixes) { return prefixes < 2 ? prefixes : 2 * prefixes; }
 
-std::uint64_t count_tuple_trees_enumerated(std::uint64_t prefixes) {
+uint64_t count_tuple_trees_enumerated(uint64_t prefixes) {
   return prefixes == 0 ? 3 : 2 * prefixes + 2;
 }
 

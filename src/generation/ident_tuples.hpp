@@ -3,8 +3,7 @@
 #ifndef ALL_TUPLES_GENERATION_IDENT_TUPLES_HPP
 #define ALL_TUPLES_GENERATION_IDENT_TUPLES_HPP
 
-#include <cstddef>
-#include <cstdint>
+#include "support/c_library.hpp"
 
 #include "reading/record.hpp"
 #include "support/stop.hpp"
@@ -18,34 +17,34 @@ struct IdentTupleList {
   // entries and the argument lists up to `first_shared` are views of it; each
   // later tuple is held by the argument list that adds it. No tree is held twice.
   TokenStream joined;
-  std::size_t count = 0;
+  size_t count = 0;
   bool empty_tuples = false;
   // argument_lists[n - first_shared]: the argument list of arity n for the arities
   // `start..=end`, each built on the one before, so that every arity shares
   // the tokens of the shorter ones. The first is a view of `joined`: a chain
   // below `start` would make the host copy trees for arities that are never emitted.
   Vec<const TokenStream*> argument_lists;
-  std::size_t first_shared = 0;
+  size_t first_shared = 0;
 
   // The identifier tuple of index i < count.
-  TokenStream entry(std::size_t i) const;
+  TokenStream entry(size_t i) const;
   // Entries 0..n joined by commas, for n <= count.
   TokenStream head(Arity n) const;
 };
 
 // The prefix's text followed by the decimal index, lexed as one identifier.
-Result<TokenTree, Stop> form_ident(Arena& arena, const TokenTree& prefix, std::size_t index);
+Result<TokenTree, Stop> form_ident(Arena& arena, const TokenTree& prefix, size_t index);
 
 // One plain tuple: nothing, the identifier alone, or a parenthesised list.
-TokenStream to_ident_tuple(Arena& arena, const Vec<TokenTree>& identifiers, std::size_t count);
+TokenStream to_ident_tuple(Arena& arena, const Vec<TokenTree>& identifiers, size_t count);
 
 // One enumerated tuple: `(index, identifiers...)`.
 TokenStream to_ident_tuple_enumerated(Arena& arena, const Vec<TokenTree>& identifiers, Arity index);
 
 // The trees of one tuple of `to_ident_tuple` or `to_ident_tuple_enumerated`
 // for `prefixes` identifiers, a group counting as one tree plus its content.
-std::uint64_t count_tuple_trees(std::uint64_t prefixes);
-std::uint64_t count_tuple_trees_enumerated(std::uint64_t prefixes);
+uint64_t count_tuple_trees(uint64_t prefixes);
+uint64_t count_tuple_trees_enumerated(uint64_t prefixes);
 
 Result<IdentTupleList, Stop> build_ident_tuples(Arena& arena, const AllTuples& record);
 Result<IdentTupleList, Stop> build_ident_tuples_enumerated(Arena& arena, const AllTuples& record);

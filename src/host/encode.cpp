@@ -1,8 +1,6 @@
 #include "host/encode.hpp"
 
-#include <cstdlib>
-#include <cstring>
-#include <type_traits>
+#include "support/c_library.hpp"
 
 namespace all_tuples {
 
@@ -10,7 +8,7 @@ namespace {
 
 // The bytes of text the answer holds for a piece: a formed identifier's name
 // without `r#`, a string's value.
-std::size_t text_bytes(const Piece& piece) {
+size_t text_bytes(const Piece& piece) {
   if (piece.kind() == PieceKind::String) return piece.text().size;
   if (piece.kind() != PieceKind::Ident) return 0;
   return piece.text().size - (piece.raw() ? 2 : 0);
@@ -29,27 +27,27 @@ const TokenStream* resolve(const TokenStream* stream) {
 // goes before the host gets the answer.
 template <class T>
 class HeapVec {
-  static_assert(std::is_trivially_copyable<T>::value, "elements are copied as bytes");
+  static_assert(trivially_copyable<T>, "elements are copied as bytes");
 
  public:
   HeapVec() = default;
   HeapVec(const HeapVec&) = delete;
   HeapVec& operator=(const HeapVec&) = delete;
-  ~HeapVec() { std::free(data_); }
+  ~HeapVec() { free(data_); }
 
-  std::size_t size() const { return size_; }
-  T& operator[](std::size_t i) { return data_[i]; }
-  const T& operator[](std::size_t i) const { return data_[i]; }
+  size_t size() const { return size_; }
+  T& operator[](size_t i) { return data_[i]; }
+  const T& operator[](size_t i) const { return data_[i]; }
   const T* begin() const { return data_; }
   const T* end() const { return data_ + size_; }
 
   // sizeof(T) is meant for pointer elements too, which clang-tidy takes for a mistake.
   // NOLINTBEGIN(bugprone-sizeof-expression)
   // `count` copies of `value` in place of the elements; false when memory is exhausted.
-  bool assign(std::size_t count, const T& value) {
+  bool assign(size_t count, const T& value) {
     size_ = 0;
     if (!reserve(count)) return false;
-    for (std::size_t i = 0; i < count; ++i) data_[i] = value;
+    for (size_t i = 0; i < count; ++i) data_[i] = value;
     size_ = count;
     return true;
   }
@@ -63,14 +61,14 @@ class HeapVec {
   bool empty() const { return size_ == 0; }
 
  private:
-  bool reserve(std::size_t capacity) {
+  bool reserve(size_t capacity) {
     if (capacity <= capacity_) return true;
     if (capacity > SIZE_MAX / sizeof(T)) return false;
     // malloc and free, not realloc: the allocation tests see these two only.
-    void* grown = std::malloc(capacity * sizeof(T));
+    void* grown = malloc(capacity * sizeof(T));
     if (grown == nullptr) return false;
-    if (size_ != 0) std::memcpy(grown, data_, size_ * sizeof(T));
-    std::free(data_);
+    if (size_ != 0) memcpy(grown, data_, size_ * sizeof(T));
+    free(data_);
     data_ = static_cast<T*>(grown);
     capacity_ = capacity;
     return true;
@@ -78,57 +76,57 @@ class HeapVec {
   // NOLINTEND(bugprone-sizeof-expression)
 
   T* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
 };
 
 // The streams in the order of their ids, and the id of each stream given so
 // far: open addressing on the stream's address, each slot an id.
 class StreamIds {
  public:
-  static constexpr std::uint64_t NONE = UINT64_MAX;
+  static constexpr uint64_t NONE = UINT64_MAX;
 
-  std::uint64_t find(const TokenStream* stream) const {
+  uint64_t find(const TokenStream* stream) const {
     if (slots_.size() == 0) return NONE;
-    for (std::size_t i = slot_of(stream);; i = (i + 1) & (slots_.size() - 1)) {
+    for (size_t i = slot_of(stream);; i = (i + 1) & (slots_.size() - 1)) {
       if (slots_[i] == NONE) return NONE;
       if (streams_[slots_[i]] == stream) return slots_[i];
     }
   }
 
   // The next id to `stream`, which has none yet; NONE when memory is exhausted.
-  std::uint64_t add(const TokenStream* stream) {
+  uint64_t add(const TokenStream* stream) {
     // At most three quarters full.
     if (4 * (streams_.size() + 1) > 3 * slots_.size() && !grow()) return NONE;
-    const std::uint64_t id = streams_.size();
+    const uint64_t id = streams_.size();
     if (!streams_.push(stream)) return NONE;
     place(id);
     return id;
   }
 
-  std::size_t count() const { return streams_.size(); }
+  size_t count() const { return streams_.size(); }
   const HeapVec<const TokenStream*>& streams() const { return streams_; }
 
  private:
-  std::size_t slot_of(const TokenStream* stream) const {
-    const auto bits = reinterpret_cast<std::uintptr_t>(stream);
-    return static_cast<std::size_t>((bits >> 4) * 0x9E3779B97F4A7C15u) & (slots_.size() - 1);
+  size_t slot_of(const TokenStream* stream) const {
+    const auto bits = reinterpret_cast<uintptr_t>(stream);
+    return static_cast<size_t>((bits >> 4) * 0x9E3779B97F4A7C15u) & (slots_.size() - 1);
   }
 
-  void place(std::uint64_t id) {
-    std::size_t i = slot_of(streams_[id]);
+  void place(uint64_t id) {
+    size_t i = slot_of(streams_[id]);
     while (slots_[i] != NONE) i = (i + 1) & (slots_.size() - 1);
     slots_[i] = id;
   }
 
   bool grow() {
     if (!slots_.assign(slots_.size() == 0 ? 16 : 2 * slots_.size(), NONE)) return false;
-    for (std::uint64_t id = 0; id < streams_.size(); ++id) place(id);
+    for (uint64_t id = 0; id < streams_.size(); ++id) place(id);
     return true;
   }
 
   HeapVec<const TokenStream*> streams_;
-  HeapVec<std::uint64_t> slots_;
+  HeapVec<uint64_t> slots_;
 };
 
 class Encoder {
@@ -150,7 +148,7 @@ class Encoder {
  private:
   struct Frame {
     const TokenStream* stream;
-    std::size_t next;
+    size_t next;
   };
 
   // Depth first without recursion: splice chains are as deep as `end`. Each
@@ -165,7 +163,7 @@ class Encoder {
         continue;
       }
       const TokenStream* pending = nullptr;
-      std::size_t& next = stack.back().next;
+      size_t& next = stack.back().next;
       while (pending == nullptr && next < stream->pieces.size()) {
         const TokenStream* child = stream->pieces[next++].stream();
         if (child != nullptr) child = resolve(child);
@@ -181,12 +179,12 @@ class Encoder {
     return true;
   }
 
-  std::uint64_t id_of(const TokenStream* stream) const { return ids_.find(resolve(stream)); }
+  uint64_t id_of(const TokenStream* stream) const { return ids_.find(resolve(stream)); }
 
   // The answer is the largest thing a call holds: sized before it is written.
   bool reserve_exactly() {
-    std::size_t items = 0;
-    std::size_t text = 0;
+    size_t items = 0;
+    size_t text = 0;
     for (const TokenStream* stream : ids_.streams()) {
       items += stream->pieces.size() + 1;
       for (const Piece& piece : stream->pieces) text += text_bytes(piece);
@@ -219,8 +217,8 @@ class Encoder {
         return true;
       case PieceKind::Punct:
         item.kind = AT_OUT_PUNCT;
-        item.ch = static_cast<std::uint8_t>(piece.ch());
-        item.spacing = static_cast<std::uint8_t>(piece.spacing());
+        item.ch = static_cast<uint8_t>(piece.ch());
+        item.spacing = static_cast<uint8_t>(piece.spacing());
         return true;
       case PieceKind::Integer:
       case PieceKind::IntegerUsize:
@@ -232,7 +230,7 @@ class Encoder {
         return set_text(item, piece.text());
       case PieceKind::Group:
         item.kind = AT_OUT_GROUP;
-        item.delimiter = static_cast<std::uint8_t>(piece.delimiter());
+        item.delimiter = static_cast<uint8_t>(piece.delimiter());
         item.stream = id_of(piece.stream());
         return true;
       case PieceKind::Splice:
@@ -254,7 +252,7 @@ class Encoder {
     HeapVec<bool> seen;
     if (!seen.assign(out_.stream_count, false) || out_.root >= seen.size()) return false;
     seen[out_.root] = true;
-    for (std::size_t i = out_.items.size(); i-- > 0;) {
+    for (size_t i = out_.items.size(); i-- > 0;) {
       at_v3_output_item& item = out_.items[i];
       if (item.kind != AT_OUT_GROUP && item.kind != AT_OUT_SPLICE) continue;
       if (!seen[item.stream]) {

@@ -2,7 +2,7 @@
 #ifndef ALL_TUPLES_HOST_ENCODE_HPP
 #define ALL_TUPLES_HOST_ENCODE_HPP
 
-#include <cstdint>
+#include "support/c_library.hpp"
 
 #include "host/tokens.hpp"
 
@@ -12,8 +12,8 @@ namespace all_tuples {
 struct Encoded {
   Vec<at_v3_output_item> items;
   Vec<char> text;
-  std::uint64_t stream_count = 0;
-  std::uint64_t root = 0;
+  uint64_t stream_count = 0;
+  uint64_t root = 0;
 };
 
 // Every stream reachable from `output` is defined once, after the streams it

@@ -1,9 +1,7 @@
 // The one entry that the Rust host calls. The core throws nothing and uses no
 // C++ runtime; every failure, exhausted memory included, comes back as a stop
 // message.
-#include <cstddef>
-#include <cstdlib>
-#include <new>
+#include "support/c_library.hpp"
 
 #include "drivers.hpp"
 #include "host/encode.hpp"
@@ -37,14 +35,14 @@ at_v3_output stop_output(Str message, void* owner) {
 }
 
 Arena* new_arena() {
-  void* memory = std::malloc(sizeof(Arena));
-  return memory == nullptr ? nullptr : new (memory) Arena();
+  void* memory = malloc(sizeof(Arena));
+  return memory == nullptr ? nullptr : new (memory, InPlace{}) Arena();
 }
 
 void delete_arena(Arena* arena) {
   if (arena == nullptr) return;
   arena->~Arena();
-  std::free(arena);
+  free(arena);
 }
 
 // A stop's message lives in `work`, which the host frees with it. A finished
@@ -94,8 +92,8 @@ extern "C" at_v3_output at_v3_expand(uint32_t macro_kind, const at_v3_input_reco
   }
   Arena* arena = new_arena();
   if (arena == nullptr) return stop_output(out_of_memory().message, nullptr);
-  const Input input{tokens, static_cast<std::size_t>(token_count),
-                    Str(text == nullptr ? "" : text, static_cast<std::size_t>(text_len)), host};
+  const Input input{tokens, static_cast<size_t>(token_count),
+                    Str(text == nullptr ? "" : text, static_cast<size_t>(text_len)), host};
   return answer(*arena, *macro, input);
 }
 

@@ -1,6 +1,6 @@
 #include "host/tokens.hpp"
 
-#include <new>
+#include "support/c_library.hpp"
 
 namespace all_tuples {
 
@@ -10,13 +10,13 @@ Str InputToken::text() const {
 
 Str InputToken::debug() const {
   const char* data = nullptr;
-  std::uint64_t len = 0;
+  uint64_t len = 0;
   const at_v3_host& host = *input->host;
   if (host.debug(host.context, index, &data, &len) == 0 || (data == nullptr && len != 0)) {
     input->host_failed = true;
     return Str();
   }
-  return Str(data == nullptr ? "" : data, static_cast<std::size_t>(len));
+  return Str(data == nullptr ? "" : data, static_cast<size_t>(len));
 }
 
 LineColumn InputToken::start() const {
@@ -34,18 +34,18 @@ bool InputToken::is_punct(char ch) const {
 }
 
 bool InputToken::is_group(Delimiter delimiter) const {
-  return kind() == AT_GROUP && record().delimiter == static_cast<std::uint8_t>(delimiter);
+  return kind() == AT_GROUP && record().delimiter == static_cast<uint8_t>(delimiter);
 }
 
 bool validate(Arena& arena, const Input& input) {
   if (input.count != 0 && input.tokens == nullptr) return false;
-  const std::uint64_t text = input.text.size;
+  const uint64_t text = input.text.size;
   // Where each open group ends, innermost last.
-  Vec<std::uint64_t> ends;
-  for (std::uint64_t i = 0; i < input.count; ++i) {
+  Vec<uint64_t> ends;
+  for (uint64_t i = 0; i < input.count; ++i) {
     const at_v3_input_record& token = input.tokens[i];
     while (!ends.empty() && ends.back() <= i) ends.pop_back();
-    const std::uint64_t limit = ends.empty() ? input.count : ends.back();
+    const uint64_t limit = ends.empty() ? input.count : ends.back();
     if (token.text_offset > text || token.text_len > text - token.text_offset) return false;
     if (token.kind > AT_GROUP || token.spacing > AT_JOINT || token.delimiter > AT_NO_DELIMITER) {
       return false;
@@ -64,7 +64,7 @@ bool Piece::pack(const TokenTree& tree, Piece& out) {
   out = Piece{};
   out.span_ = tree.span.handle;
   PieceKind packed = PieceKind::Punct;
-  std::uint32_t extra = 0;
+  uint32_t extra = 0;
   switch (tree.kind) {
     case TreeKind::Ident:
     case TreeKind::Literal:
@@ -81,26 +81,26 @@ bool Piece::pack(const TokenTree& tree, Piece& out) {
       if (tree.text.size > MAX_TEXT) return false;
       packed = tree.kind == TreeKind::Ident ? PieceKind::Ident : PieceKind::String;
       out.payload_.text = tree.text.data;
-      extra = static_cast<std::uint32_t>(tree.text.size) << 1 | (tree.raw() ? 1u : 0u);
+      extra = static_cast<uint32_t>(tree.text.size) << 1 | (tree.raw() ? 1u : 0u);
       break;
     case TreeKind::Punct:
-      extra = static_cast<std::uint32_t>(static_cast<unsigned char>(tree.ch)) << 1 |
-              static_cast<std::uint32_t>(tree.spacing);
+      extra = static_cast<uint32_t>(static_cast<unsigned char>(tree.ch)) << 1 |
+              static_cast<uint32_t>(tree.spacing);
       break;
     case TreeKind::Group:
       packed = PieceKind::Group;
       out.payload_.stream = tree.stream;
-      extra = static_cast<std::uint32_t>(tree.delimiter);
+      extra = static_cast<uint32_t>(tree.delimiter);
       break;
   }
-  out.bits_ = extra << KIND_BITS | static_cast<std::uint32_t>(packed);
+  out.bits_ = extra << KIND_BITS | static_cast<uint32_t>(packed);
   return true;
 }
 
 Piece Piece::splice_of(const TokenStream* stream) {
   Piece out;
   out.payload_.stream = stream;
-  out.bits_ = static_cast<std::uint32_t>(PieceKind::Splice);
+  out.bits_ = static_cast<uint32_t>(PieceKind::Splice);
   return out;
 }
 
@@ -150,7 +150,7 @@ const TokenStream* share(Arena& arena, const TokenStream& stream) {
   if (stream.pieces.size() == 1 && stream.pieces[0].splice() != nullptr) return stream.pieces[0].splice();
   void* memory = arena.allocate(sizeof(TokenStream));
   if (memory == nullptr) return nullptr;
-  return new (memory) TokenStream(stream);
+  return new (memory, InPlace{}) TokenStream(stream);
 }
 
 TokenTree make_ident(Str text, Span span) {

@@ -4,8 +4,7 @@
 #ifndef ALL_TUPLES_HOST_TOKENS_HPP
 #define ALL_TUPLES_HOST_TOKENS_HPP
 
-#include <cstddef>
-#include <cstdint>
+#include "support/c_library.hpp"
 
 #include "host/abi.h"
 #include "support/arena.hpp"
@@ -14,20 +13,20 @@
 namespace all_tuples {
 
 // An arity: the host's pointer-sized unsigned integer.
-using Arity = std::size_t;
+using Arity = size_t;
 
-enum class Delimiter : std::uint8_t {
+enum class Delimiter : uint8_t {
   Parenthesis = AT_PARENTHESIS,
   Brace = AT_BRACE,
   Bracket = AT_BRACKET,
   None = AT_NO_DELIMITER,
 };
 
-enum class Spacing : std::uint8_t { Alone = AT_ALONE, Joint = AT_JOINT };
+enum class Spacing : uint8_t { Alone = AT_ALONE, Joint = AT_JOINT };
 
 // A handle into the host's span table, or the call site.
 struct Span {
-  std::uint32_t handle = AT_CALL_SITE;
+  uint32_t handle = AT_CALL_SITE;
 
   static Span call_site() { return Span{}; }
   bool operator==(Span other) const { return handle == other.handle; }
@@ -36,14 +35,14 @@ struct Span {
 
 // The start of a span: line from 1, column from 0.
 struct LineColumn {
-  std::uint64_t line = 0;
-  std::uint64_t column = 0;
+  uint64_t line = 0;
+  uint64_t column = 0;
 };
 
 // The input of one call as the host flattened it; it outlives the call.
 struct Input {
   const at_v3_input_record* tokens = nullptr;
-  std::size_t count = 0;
+  size_t count = 0;
   Str text;
   const at_v3_host* host = nullptr;  // asked for positions and debug texts, never null
   mutable bool host_failed = false;  // a callback could not answer: the call stops
@@ -52,11 +51,11 @@ struct Input {
 // One token tree of the input, by position; without an input it stands for none.
 struct InputToken {
   const Input* input = nullptr;
-  std::size_t index = 0;
+  size_t index = 0;
 
   explicit operator bool() const { return input != nullptr; }
   const at_v3_input_record& record() const { return input->tokens[index]; }
-  std::uint8_t kind() const { return record().kind; }
+  uint8_t kind() const { return record().kind; }
   Str text() const;
   // Asked of the host: only for a token that a message shows.
   Str debug() const;
@@ -71,10 +70,10 @@ struct InputToken {
 // buffer, known kinds, and each group's content within its parent.
 bool validate(Arena& arena, const Input& input);
 
-enum class TreeKind : std::uint8_t { Ident, Punct, Literal, Group };
+enum class TreeKind : uint8_t { Ident, Punct, Literal, Group };
 
 // The literals the core makes: integers and strings.
-enum class LiteralKind : std::uint8_t { Integer, IntegerUsize, String };
+enum class LiteralKind : uint8_t { Integer, IntegerUsize, String };
 
 struct TokenStream;
 
@@ -82,13 +81,13 @@ struct TokenStream;
 // compiler's own token for it. Made once per input identifier.
 struct SourceIdent {
   Str text;            // the host's rendering, `r#` kept
-  std::size_t record;  // its input record
+  size_t record;  // its input record
 };
 
 // One token tree; which fields count depends on its kind.
 struct TokenTree {
   Str text;                         // identifier: the host's rendering, `r#` kept; string: its value
-  std::uint64_t value = 0;          // integer literal
+  uint64_t value = 0;          // integer literal
   const TokenStream* stream = nullptr;  // group: its content, possibly shared
   const SourceIdent* source = nullptr;  // identifier copied from the input
   Span span;
@@ -109,7 +108,7 @@ struct TokenTree {
 };
 
 // What a piece holds.
-enum class PieceKind : std::uint8_t {
+enum class PieceKind : uint8_t {
   Ident,         // an identifier the core formed
   SourceIdent,   // an identifier of the input
   Punct,
@@ -139,7 +138,7 @@ class Piece {
   // SourceIdent.
   const SourceIdent* source() const { return payload_.source; }
   // Integer, IntegerUsize.
-  std::uint64_t value() const { return payload_.value; }
+  uint64_t value() const { return payload_.value; }
   // Punct.
   char ch() const { return static_cast<char>(detail() >> 1); }
   Spacing spacing() const { return static_cast<Spacing>(detail() & 1); }
@@ -155,24 +154,24 @@ class Piece {
   TokenTree tree() const;
 
   // The longest text an identifier or string piece holds.
-  static constexpr std::size_t MAX_TEXT = (std::size_t{1} << 28) - 1;
+  static constexpr size_t MAX_TEXT = (size_t{1} << 28) - 1;
 
  private:
-  static constexpr std::uint32_t KIND_BITS = 3;
-  static constexpr std::uint32_t KIND_MASK = (1u << KIND_BITS) - 1;
+  static constexpr uint32_t KIND_BITS = 3;
+  static constexpr uint32_t KIND_MASK = (1u << KIND_BITS) - 1;
 
-  std::uint32_t detail() const { return bits_ >> KIND_BITS; }
+  uint32_t detail() const { return bits_ >> KIND_BITS; }
 
   union Payload {
-    std::uint64_t value;  // integers
+    uint64_t value;  // integers
     const char* text;     // identifiers and strings
     const SourceIdent* source;
     const TokenStream* stream;  // groups and splices
   } payload_{};
-  std::uint32_t span_ = AT_CALL_SITE;
+  uint32_t span_ = AT_CALL_SITE;
   // The kind in the low bits; above it the text's length and whether an
   // identifier is raw, the punct's character and spacing, or the group's delimiter.
-  std::uint32_t bits_ = 0;
+  uint32_t bits_ = 0;
 };
 
 static_assert(sizeof(Piece) == 16, "a piece is two words on every target");

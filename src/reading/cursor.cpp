@@ -3,8 +3,8 @@
 namespace all_tuples {
 
 TokenCursor TokenCursor::content(InputToken group) {
-  const std::size_t first = group.index + 1;
-  const std::size_t last = first + static_cast<std::size_t>(group.record().tree_len);
+  const size_t first = group.index + 1;
+  const size_t last = first + static_cast<size_t>(group.record().tree_len);
   return TokenCursor(group.input, first, last < group.input->count ? last : group.input->count);
 }
 
@@ -16,9 +16,9 @@ InputToken TokenCursor::peek() const {
 InputToken TokenCursor::next() {
   const InputToken token = peek();
   if (token) {
-    const auto skipped = static_cast<std::size_t>(token.record().tree_len);
+    const auto skipped = static_cast<size_t>(token.record().tree_len);
     // Clamped so that an inconsistent group length cannot walk past the stream.
-    const std::size_t room = end_ - pos_ - 1;
+    const size_t room = end_ - pos_ - 1;
     pos_ += 1 + (skipped < room ? skipped : room);
   }
   return token;

@@ -3,7 +3,7 @@
 #ifndef ALL_TUPLES_READING_CURSOR_HPP
 #define ALL_TUPLES_READING_CURSOR_HPP
 
-#include <cstddef>
+#include "support/c_library.hpp"
 
 #include "host/tokens.hpp"
 #include "support/result.hpp"
@@ -26,12 +26,12 @@ class TokenCursor {
   InputToken next();
 
  private:
-  TokenCursor(const Input* input, std::size_t pos, std::size_t end)
+  TokenCursor(const Input* input, size_t pos, size_t end)
       : input_(input), pos_(pos), end_(end) {}
 
   const Input* input_ = nullptr;
-  std::size_t pos_ = 0;
-  std::size_t end_ = 0;
+  size_t pos_ = 0;
+  size_t end_ = 0;
 };
 
 // Why an element could not read.

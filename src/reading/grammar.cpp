@@ -40,7 +40,7 @@ Result<IntLiteral, Failure> IntLiteral::read(Arena&, TokenCursor& cursor) {
 }
 
 bool KeywordMatcher::operator()(Str text) const {
-  for (std::size_t i = 0; i < count; ++i) {
+  for (size_t i = 0; i < count; ++i) {
     if (text == words[i]) return true;
   }
   return false;

@@ -53,7 +53,7 @@ struct IdentItem {
 // Compares a text against a keyword list; a constant, so built before any call.
 struct KeywordMatcher {
   const Str* words;
-  std::size_t count;
+  size_t count;
   bool operator()(Str text) const;
 };
 

@@ -1,6 +1,6 @@
 #include "reading/record.hpp"
 
-#include <new>
+#include "support/c_library.hpp"
 
 namespace all_tuples {
 
@@ -9,7 +9,7 @@ namespace {
 const SourceIdent* keep(Arena& arena, const SourceIdent& source) {
   void* memory = arena.allocate(sizeof(SourceIdent));
   if (memory == nullptr) return nullptr;
-  return new (memory) SourceIdent(source);
+  return new (memory, InPlace{}) SourceIdent(source);
 }
 
 }  // namespace

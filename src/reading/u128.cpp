@@ -12,10 +12,10 @@ namespace {
 
 // value = value * 10 + digit, in 32-bit limbs; false when it overflows.
 bool multiply_add(U128& value, unsigned digit) {
-  const std::uint64_t mask = 0xffffffffu;
-  const std::uint64_t low_low = (value.low & mask) * 10 + digit;
-  const std::uint64_t low_high = (value.low >> 32) * 10 + (low_low >> 32);
-  const std::uint64_t carry = low_high >> 32;
+  const uint64_t mask = 0xffffffffu;
+  const uint64_t low_low = (value.low & mask) * 10 + digit;
+  const uint64_t low_high = (value.low >> 32) * 10 + (low_low >> 32);
+  const uint64_t carry = low_high >> 32;
   if (value.high > (UINT64_MAX - carry) / 10) return false;
   value.high = value.high * 10 + carry;
   value.low = (low_high << 32) | (low_low & mask);
@@ -28,7 +28,7 @@ Result<U128, Str> parse_decimal(Str text) {
   if (text.size == 0) return Str("cannot parse integer from empty string");
   U128 value;
   // Left to right, as the standard parser does: the first fault wins.
-  for (std::size_t i = 0; i < text.size; ++i) {
+  for (size_t i = 0; i < text.size; ++i) {
     const char c = text.data[i];
     if (c < '0' || c > '9') return Str("invalid digit found in string");
     if (!multiply_add(value, static_cast<unsigned>(c - '0'))) {

@@ -3,7 +3,7 @@
 #ifndef ALL_TUPLES_READING_U128_HPP
 #define ALL_TUPLES_READING_U128_HPP
 
-#include <cstdint>
+#include "support/c_library.hpp"
 
 #include "host/tokens.hpp"
 #include "support/result.hpp"
@@ -13,8 +13,8 @@ namespace all_tuples {
 
 // An unsigned 128-bit integer, as two words.
 struct U128 {
-  std::uint64_t high = 0;
-  std::uint64_t low = 0;
+  uint64_t high = 0;
+  uint64_t low = 0;
 
   // The value as an arity, when it fits the machine word.
   bool to_arity(Arity& out) const;

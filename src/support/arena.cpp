@@ -1,22 +1,22 @@
 #include "support/arena.hpp"
 
-#include <cstdlib>
+#include "support/c_library.hpp"
 
 #ifdef ALL_TUPLES_FAULT_INJECTION
 // Provided by the fault-injection test: whether the next request must fail.
-extern "C" bool at_test_refuse_allocation(std::size_t bytes);
+extern "C" bool at_test_refuse_allocation(size_t bytes);
 #endif
 
 namespace all_tuples {
 
 namespace {
 
-constexpr std::size_t ALIGNMENT = alignof(std::max_align_t);
+constexpr size_t ALIGNMENT = alignof(MaxAlign);
 // Small enough that the unused end of the last chunk is little beside what a
 // large call holds; large enough that chunks are few.
-constexpr std::size_t LARGEST_CHUNK = std::size_t{1} << 16;
+constexpr size_t LARGEST_CHUNK = size_t{1} << 16;
 
-std::size_t round_up(std::size_t bytes) { return (bytes + ALIGNMENT - 1) & ~(ALIGNMENT - 1); }
+size_t round_up(size_t bytes) { return (bytes + ALIGNMENT - 1) & ~(ALIGNMENT - 1); }
 
 }  // namespace
 
@@ -29,12 +29,12 @@ struct Arena::Chunk {
 Arena::~Arena() {
   while (chunks_ != nullptr) {
     Chunk* previous = chunks_->previous;
-    std::free(chunks_);
+    free(chunks_);
     chunks_ = previous;
   }
 }
 
-void* Arena::allocate(std::size_t bytes) {
+void* Arena::allocate(size_t bytes) {
 #ifdef ALL_TUPLES_FAULT_INJECTION
   if (at_test_refuse_allocation(bytes)) {
     failed_ = true;
@@ -56,8 +56,8 @@ void* Arena::allocate(std::size_t bytes) {
   // Chunks double up to a ceiling; a larger request gets a chunk of its own,
   // and the current chunk stays in use.
   const bool own = bytes > next_chunk_;
-  const std::size_t size = own ? bytes : next_chunk_;
-  void* block = std::malloc(offsetof(Chunk, memory) + size);
+  const size_t size = own ? bytes : next_chunk_;
+  void* block = malloc(offsetof(Chunk, memory) + size);
   if (block == nullptr) {
     failed_ = true;
     return nullptr;

@@ -5,10 +5,7 @@
 #ifndef ALL_TUPLES_SUPPORT_ARENA_HPP
 #define ALL_TUPLES_SUPPORT_ARENA_HPP
 
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <type_traits>
+#include "support/c_library.hpp"
 
 namespace all_tuples {
 
@@ -23,19 +20,19 @@ class Arena {
   ~Arena();
 
   // Memory aligned for any type, or null.
-  void* allocate(std::size_t bytes);
+  void* allocate(size_t bytes);
   bool failed() const { return failed_; }
   void mark_failed() { failed_ = true; }
   // The bytes handed out so far, rounded up as allocated.
-  std::size_t allocated() const { return allocated_; }
+  size_t allocated() const { return allocated_; }
 
  private:
   struct Chunk;
   Chunk* chunks_ = nullptr;
   char* free_ = nullptr;
-  std::size_t left_ = 0;
-  std::size_t next_chunk_ = 4096;
-  std::size_t allocated_ = 0;
+  size_t left_ = 0;
+  size_t next_chunk_ = 4096;
+  size_t allocated_ = 0;
   bool failed_ = false;
 };
 
@@ -43,7 +40,7 @@ class Arena {
 // the elements; a failed growth leaves the array as it was and returns false.
 template <class T>
 class Vec {
-  static_assert(std::is_trivially_copyable<T>::value, "elements are copied as bytes");
+  static_assert(trivially_copyable<T>, "elements are copied as bytes");
 
  public:
   Vec() = default;
@@ -58,12 +55,12 @@ class Vec {
     return *this;
   }
 
-  std::size_t size() const { return size_; }
+  size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   T* data() { return data_; }
   const T* data() const { return data_; }
-  T& operator[](std::size_t i) { return data_[i]; }
-  const T& operator[](std::size_t i) const { return data_[i]; }
+  T& operator[](size_t i) { return data_[i]; }
+  const T& operator[](size_t i) const { return data_[i]; }
   T& back() { return data_[size_ - 1]; }
   const T& back() const { return data_[size_ - 1]; }
   T* begin() { return data_; }
@@ -72,7 +69,7 @@ class Vec {
   const T* end() const { return data_ + size_; }
   void pop_back() { --size_; }
   // A copy of `count` elements from `from`, sharing them.
-  Vec slice(std::size_t from, std::size_t count) const {
+  Vec slice(size_t from, size_t count) const {
     Vec out;
     out.data_ = data_ + from;
     out.size_ = count;
@@ -83,12 +80,12 @@ class Vec {
 
   // sizeof(T) is meant for pointer elements too, which clang-tidy takes for a mistake.
   // NOLINTBEGIN(bugprone-sizeof-expression)
-  bool reserve(Arena& arena, std::size_t capacity) {
+  bool reserve(Arena& arena, size_t capacity) {
     if (capacity <= capacity_) return true;
     if (capacity > SIZE_MAX / sizeof(T)) return fail(arena);
     void* grown = arena.allocate(capacity * sizeof(T));
     if (grown == nullptr) return false;
-    if (size_ != 0) std::memcpy(grown, data_, size_ * sizeof(T));
+    if (size_ != 0) memcpy(grown, data_, size_ * sizeof(T));
     data_ = static_cast<T*>(grown);
     capacity_ = capacity;
     return true;
@@ -98,15 +95,15 @@ class Vec {
     data_[size_++] = value;
     return true;
   }
-  bool append(Arena& arena, const T* values, std::size_t count) {
+  bool append(Arena& arena, const T* values, size_t count) {
     if (count > capacity_ - size_) {
-      std::size_t wanted = capacity_ < 4 ? 4 : 2 * capacity_;
+      size_t wanted = capacity_ < 4 ? 4 : 2 * capacity_;
       // Geometric growth: an exact fit here makes repeated appends quadratic.
       if (wanted < size_ + count) wanted = size_ + count;
       if (size_ + count < size_) return fail(arena);
       if (!reserve(arena, wanted)) return false;
     }
-    if (count != 0) std::memcpy(data_ + size_, values, count * sizeof(T));
+    if (count != 0) memcpy(data_ + size_, values, count * sizeof(T));
     size_ += count;
     return true;
   }
@@ -120,8 +117,8 @@ class Vec {
   }
 
   T* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
 };
 
 }  // namespace all_tuples

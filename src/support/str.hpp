@@ -2,35 +2,34 @@
 #ifndef ALL_TUPLES_SUPPORT_STR_HPP
 #define ALL_TUPLES_SUPPORT_STR_HPP
 
-#include <cstddef>
-#include <cstring>
+#include "support/c_library.hpp"
 
 namespace all_tuples {
 
 // A read-only run of bytes that something else owns.
 struct Str {
   const char* data = "";
-  std::size_t size = 0;
+  size_t size = 0;
 
   Str() = default;
-  constexpr Str(const char* text, std::size_t length) : data(text), size(length) {}
+  constexpr Str(const char* text, size_t length) : data(text), size(length) {}
   // A string literal or other NUL-terminated text.
   constexpr Str(const char* text) : data(text), size(length_of(text)) {}  // NOLINT(google-explicit-constructor)
 
   bool operator==(Str other) const {
-    return size == other.size && (size == 0 || std::memcmp(data, other.data, size) == 0);
+    return size == other.size && (size == 0 || memcmp(data, other.data, size) == 0);
   }
   bool operator!=(Str other) const { return !(*this == other); }
   bool starts_with(Str prefix) const {
     return prefix.size <= size && Str(data, prefix.size) == prefix;
   }
-  Str from(std::size_t offset) const {
+  Str from(size_t offset) const {
     return offset >= size ? Str(data + size, 0) : Str(data + offset, size - offset);
   }
 
  private:
-  static constexpr std::size_t length_of(const char* text) {
-    std::size_t length = 0;
+  static constexpr size_t length_of(const char* text) {
+    size_t length = 0;
     while (text[length] != '\0') ++length;
     return length;
   }

@@ -2,7 +2,7 @@
 #ifndef ALL_TUPLES_SUPPORT_TEXT_HPP
 #define ALL_TUPLES_SUPPORT_TEXT_HPP
 
-#include <cstdint>
+#include "support/c_library.hpp"
 
 #include "support/arena.hpp"
 #include "support/str.hpp"
@@ -11,14 +11,14 @@ namespace all_tuples {
 
 // A number written in decimal, for `Text`.
 struct Decimal {
-  std::uint64_t value;
+  uint64_t value;
 };
 
 // Builds a text in an arena; after a failed growth it stays short and the
 // arena is marked.
 class Text {
  public:
-  explicit Text(Arena& arena, std::size_t capacity = 0) : arena_(&arena) {
+  explicit Text(Arena& arena, size_t capacity = 0) : arena_(&arena) {
     if (capacity != 0) chars_.reserve(arena, capacity);
   }
   Text& operator<<(Str text) {

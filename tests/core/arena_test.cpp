@@ -1,6 +1,7 @@
 #include "support/arena.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "support.hpp"
