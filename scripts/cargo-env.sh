@@ -38,3 +38,13 @@ TOML
   export CARGO_HOME="$offline_home"
   echo "cargo-env: crates.io is out of reach; using the crates in $debian_registry" >&2
 fi
+
+# Debian's proc-macro2 1.0.47 (under trybuild) turns on a nightly feature that
+# nightly has since removed, unless no feature is allowed at all.
+debian_nightly_rustflags="-Zallow-features="
+if [ "$crates_offline" = yes ] && [ -d "$debian_registry" ] &&
+  (cd "$project_root" && "${RUSTC:-rustc}" --version 2>/dev/null) | grep -q -- '-nightly' &&
+  [[ " ${RUSTFLAGS:-} " != *" $debian_nightly_rustflags "* ]]; then
+  export RUSTFLAGS="${RUSTFLAGS:+$RUSTFLAGS }$debian_nightly_rustflags"
+  echo "cargo-env: nightly with Debian's crates; RUSTFLAGS=\"$RUSTFLAGS\"" >&2
+fi

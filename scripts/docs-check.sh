@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the docs of the example crate in tests/docs-crate the way docs.rs
 # does (nightly, --cfg docsrs) and checks the rendered pages: each trait shows
-# one fake-variadic impl with its sentence and none for 2 or more elements.
+# one fake-variadic impl with its sentence and none for 2 or more elements, and
+# no availability badge, which the same crate without its two doc_cfg
+# attributes shows.
 # Also checks that the crate builds, tests and documents warning-free on stable;
 # its doctests include the README's example.
 set -euo pipefail
@@ -79,8 +81,20 @@ check_page() {
 check_page Describe "This trait is implemented for tuples down to 1 up to 12 items long." "(T,)"
 check_page Len "This trait is implemented for tuples down to 2 up to 8 items long." "(T,)"
 check_page Positions "This trait is implemented for tuples up to 6 items long." "()" "(T,)"
-# The 1-tuple impl of Len exists in documentation builds only, and says so.
-grep -q 'Available on <strong><code>docsrs</code> or' "$doc/trait.Len.html" ||
-  fail "Len: the docs-only 1-tuple impl lacks its availability note"
+# The docs-only 1-tuple impl of Len carries no availability badge: the crate
+# hides the two cfgs from it. The same crate without those attributes shows it.
+badge='Available on <strong><code>docsrs</code> or <code>docsrs_dep</code></strong> only'
+! grep -qF "$badge" "$doc/trait.Len.html" || fail "Len: the docs-only 1-tuple impl shows the badge"
+echo "docs-check: the same crate without the attributes that hide the badge"
+plain=$(mktemp -d)
+trap 'rm -f "$log"; rm -rf "$plain"' EXIT
+cp -R tests/docs-crate/. "$plain"
+sed -i.orig "s|^all-tuples = { path = \"../..\" }|all-tuples = { path = \"$project_root\" }|" "$plain/Cargo.toml"
+sed -i.orig '/feature(doc_cfg)/d; /doc(auto_cfg(/d' "$plain/src/lib.rs"
+grep -q auto_cfg "$plain/src/lib.rs" && fail "the copy in $plain still hides the cfgs"
+CARGO_TARGET_DIR="$CARGO_TARGET_DIR/plain" warning_free "${unstable[@]}" rustdoc \
+  --manifest-path "$plain/Cargo.toml" --lib -- --cfg docsrs
+grep -qF "$badge" "$CARGO_TARGET_DIR/plain/doc/tuple_docs/trait.Len.html" ||
+  fail "Len: without the attributes the docs-only 1-tuple impl lacks its badge"
 
 echo "docs-check: ok ($doc)"

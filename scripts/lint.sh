@@ -3,7 +3,8 @@
 # under g++ and clang++, clang-tidy (.clang-tidy) and cppcheck find nothing that
 # is not suppressed below with a reason, clippy is clean with -D warnings, and
 # the core compiles without the C++ standard headers and its objects reference
-# nothing of the C++ runtime.
+# nothing of the C++ runtime. The Rust code is as rustfmt writes it, and the
+# hosted workflow passes action-validator.
 # The fuzz target and the robustness tests are held to the same compiler flags.
 set -euo pipefail
 source "$(dirname "$0")/cargo-env.sh"
@@ -88,6 +89,21 @@ cppcheck --std=c++17 --language=c++ -Isrc --quiet --error-exitcode=1 --inline-su
   --suppress=constParameter:src/reading/grammar.cpp \
   --template='{file}:{line}: {severity}: {id}: {message}' \
   src || failures+=("cppcheck")
+
+step "cargo fmt --check"
+for manifest in Cargo.toml tests/docs-crate/Cargo.toml; do
+  cargo fmt --manifest-path "$manifest" --all --check || failures+=("rustfmt $manifest")
+done
+
+step "action-validator .github/workflows/*.yml"
+validator=.ci/npm/node_modules/.bin/action-validator
+if [ -x "$validator" ]; then
+  for workflow in .github/workflows/*.yml; do
+    "$validator" "$workflow" || failures+=("action-validator $workflow")
+  done
+else
+  failures+=("action-validator is not installed (npm ci --prefix .ci/npm)")
+fi
 
 step "cargo clippy --all-targets -- -D warnings"
 cargo clippy --quiet --all-targets -- -D warnings || failures+=("clippy")

@@ -4,7 +4,7 @@
 # installed that is present. Sourced by the scripts that need it, so that the
 # cargo settings of cargo-env.sh reach them; also runs on its own.
 # Usage: [source] scripts/setup.sh NEED... [-- DEBIAN-PACKAGE...]
-#   NEED: build, test or bench (the table below); the packages after `--` are
+#   NEED: build, test, lint or bench (the table below); the packages after `--` are
 #   checked by their Debian status (what CI needs besides).
 # Where crates.io is out of reach, the crates in Cargo.toml's build- and
 # dev-dependencies must be in Debian's registry, each one (librust-NAME-dev):
@@ -17,6 +17,7 @@ build     command:cargo                  cargo
 build     command:rustc                  rustc
 test      command:cmake                  cmake
 test      header:gtest/gtest.h           libgtest-dev
+lint      command:npm                    npm
 bench     command:python3                python3
 bench     command:valgrind               valgrind
 bench     file:/usr/bin/time             time
@@ -35,6 +36,18 @@ setup_crate_rows() {
     done
 }
 
+# Whether HEADER is where the tests' CMake build finds it: the system's folders,
+# or those of CMAKE_PREFIX_PATH (a Homebrew or vcpkg prefix).
+setup_has_header() {
+  local separator=: prefixes prefix
+  case "${OSTYPE:-}" in msys* | cygwin* | win*) separator=';' ;; esac
+  IFS="$separator" read -ra prefixes <<<"${CMAKE_PREFIX_PATH:-}"
+  for prefix in /usr /usr/local ${prefixes[@]+"${prefixes[@]}"}; do
+    [ -e "$prefix/include/$1" ] && return 0
+  done
+  return 1
+}
+
 # Whether CHECK holds on this machine.
 setup_present() {
   local check=$1
@@ -42,7 +55,7 @@ setup_present() {
     cxx) command -v "${CXX:-c++}" >/dev/null 2>&1 ;;
     command:*) command -v "${check#command:}" >/dev/null 2>&1 ;;
     file:*) [ -e "${check#file:}" ] ;;
-    header:*) [ -e "/usr/include/${check#header:}" ] || [ -e "/usr/local/include/${check#header:}" ] ;;
+    header:*) setup_has_header "${check#header:}" ;;
     # Cargo reads a crate of the registry from its own folder, NAME-VERSION.
     crate:*)
       [ "$crates_offline" = no ] || compgen -G "$debian_registry/${check#crate:}-[0-9]*/Cargo.toml" >/dev/null
@@ -89,8 +102,8 @@ setup_packages=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --) shift; setup_packages=("$@"); break ;;
-    build | test | bench) setup_needs+=("$1") ;;
-    *) echo "setup: unknown need $1 (build, test, bench)" >&2; exit 2 ;;
+    build | test | lint | bench) setup_needs+=("$1") ;;
+    *) echo "setup: unknown need $1 (build, test, lint, bench)" >&2; exit 2 ;;
   esac
   shift
 done

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the crate and runs its Rust tests with each toolchain of the matrix:
-#   stable   rustup's stable with g++, every test; the UI snapshots on 1.95 only
+#   stable   rustup's stable with g++
 #   clang    rustup's stable with the C++ core compiled by clang++
 #   nightly  rustup's nightly with g++ (skipped, and said so, where rustup has none)
 #   msrv     Debian's rustc/cargo (/usr/bin, 1.63 = rust-version) with g++
@@ -10,14 +10,12 @@
 #   libcxx   clang++ with libc++
 #   m32      x86 32-bit: g++ -m32
 # Usage: bash scripts/toolchains.sh [leg...]   (default: every leg)
-# The trybuild snapshots in tests/ui hold one compiler's exact diagnostics, so
-# the UI test runs on the pinned stable only; the other legs run every other
-# test target and the doctests.
+# Each leg runs `cargo test`; the UI snapshots (tests/ui.rs) run only on the
+# rustc that tests/ui/rustc-version names, and each leg says whether they ran.
 set -euo pipefail
 source "$(dirname "$0")/cargo-env.sh"
 cd "$project_root"
 
-pinned_stable=1.95
 msrv=$(sed -n 's/^rust-version = "\(.*\)"$/\1/p' Cargo.toml)
 base_target="${CARGO_TARGET_DIR:-$project_root/target}/toolchains"
 
@@ -25,13 +23,6 @@ fail() {
   echo "toolchains: FAILED: $*" >&2
   exit 1
 }
-
-# Every test target but the UI snapshots, as cargo arguments.
-non_ui_tests=()
-for file in tests/*.rs; do
-  name=$(basename "$file" .rs)
-  [ "$name" = ui ] || non_ui_tests+=(--test "$name")
-done
 
 # check_cxx TARGET-DIR WORD: the core library was compiled by the compiler
 # whose identification (in the objects' .comment section) holds WORD.
@@ -77,31 +68,27 @@ run_leg() {
     fail "[$name] the build warned: $(grep -A4 '^warning' <<<"$log")"
   fi
   check_cxx "$target" "$cxx_word"
-  if [ "$name" = stable ] && [ "$ui" = yes ]; then
-    CXX=$cxx CARGO_TARGET_DIR=$target "$@" test
-  else
-    CXX=$cxx CARGO_TARGET_DIR=$target "$@" test --lib --examples "${non_ui_tests[@]}"
-    CXX=$cxx CARGO_TARGET_DIR=$target "$@" test --doc
+  if ! CXX=$cxx CARGO_TARGET_DIR=$target "$@" test 2>&1 | tee "$stamp.log"; then
+    fail "[$name] cargo test"
   fi
-  rm -f "$stamp"
-  echo "toolchains: [$name] ok in $((SECONDS - started)) s"
+  local snapshots
+  if grep -q '^ui: skipped: ' "$stamp.log"; then
+    snapshots=$(grep -o '^ui: skipped: .*' "$stamp.log")
+  elif grep -q 'tests/ui/.*\.rs' "$stamp.log"; then
+    snapshots="UI snapshots run"
+  else
+    fail "[$name] the UI test neither ran the snapshots nor said that it skipped"
+  fi
+  rm -f "$stamp" "$stamp.log"
+  echo "toolchains: [$name] ok in $((SECONDS - started)) s; $snapshots"
 }
 
-ui=no
 skipped=()
 legs=("$@")
 [ "${#legs[@]}" -gt 0 ] || legs=(stable clang nightly msrv mingw libcxx m32)
 for leg in "${legs[@]}"; do
   case "$leg" in
     stable)
-      version=$(rustc +stable --version | awk '{print $2}')
-      case "$version" in
-        "$pinned_stable".*) ui=yes ;;
-        *)
-          ui=no
-          echo "toolchains: stable is $version, the UI snapshots are for $pinned_stable: UI test not run"
-          ;;
-      esac
       rustc_of_leg=(rustc +stable) cxx_word="GCC:"
       run_leg stable g++ cargo +stable
       ;;
@@ -116,9 +103,7 @@ for leg in "${legs[@]}"; do
         continue
       fi
       rustc_of_leg=(rustc +nightly) cxx_word="GCC:"
-      # Debian's proc-macro2 1.0.47 (under trybuild) turns on a nightly feature
-      # that nightly has since removed, unless no feature is allowed at all.
-      RUSTFLAGS="-Zallow-features=" run_leg nightly g++ cargo +nightly
+      RUSTFLAGS="$debian_nightly_rustflags" run_leg nightly g++ cargo +nightly
       ;;
     msrv)
       [ -x /usr/bin/rustc ] && [ -x /usr/bin/cargo ] || fail "Debian's rustc and cargo are not installed"

@@ -65,52 +65,145 @@
 //!   makes a parenthesised tuple, with the index first. A trailing comma is
 //!   allowed.
 //!
-//! The prefix list ends at the first token that does not continue it, and
-//! nothing after that token is read: `m, 1, 2, P p` has the one prefix `P`.
-//! Write the list plainly.
+//! Two rules that callers may rely on, and that stay as they are:
 //!
-//! A number handed over by your own `macro_rules!` macro must come as a
-//! `$n:tt`: rustc passes `$n:literal` and `$n:expr` fragments wrapped in an
-//! invisible group, which is not an integer literal.
+//! - The prefix list ends at the first token that does not continue it, and
+//!   nothing after that token is read, not even checked: `m, 1, 2, P p` has
+//!   the one prefix `P`, and `m, 1, 2, P; junk` is accepted too. Write the
+//!   list plainly.
+//! - A number handed over by your own `macro_rules!` macro must come as a
+//!   `$n:tt`: rustc passes `$n:literal` and `$n:expr` fragments wrapped in an
+//!   invisible group, which is not an integer literal, and the call fails with
+//!   "expected integer literal".
+//!
+//! With no prefix at all (`m, 0, 2,`: the comma after `END` stays) every
+//! element is empty: `all_tuples!` calls `m!(); m!(); m!(,);`,
+//! [`all_tuples_with_size!`] `m!(0usize,); m!(1usize,); m!(2usize, ,);` and
+//! [`all_tuples_enumerated!`] `m!(); m!((0,)); m!((0,), (1,));`.
+//!
+//! # Where a call may stand
+//!
+//! The expansion is a run of `MACRO!(…);` statements, so a call stands where
+//! items or statements may: at module level, or as a statement in a function
+//! body. In expression position (`let x = all_tuples!(m, 0, 2, T);`)
+//! rustc 1.95 gives two errors: `` macro expansion ignores `;` and any tokens
+//! following ``, with the note "the usage of `all_tuples!` is likely invalid
+//! in expression context", and, for an inner macro that expands to nothing,
+//! "macro expansion ends with an incomplete expression: expected expression".
+//!
+//! ```
+//! use all_tuples::{all_tuples, all_tuples_enumerated, all_tuples_with_size};
+//!
+//! // Statement position: each call pushes the tokens it received, one space
+//! // apart.
+//! let mut seen = Vec::new();
+//! macro_rules! record {
+//!     ($($tokens:tt)*) => {
+//!         seen.push(<[&str]>::join(&[$(stringify!($tokens)),*], " "));
+//!     };
+//! }
+//! all_tuples!(record, 0, 2,);
+//! all_tuples_with_size!(record, 0, 2,);
+//! all_tuples_enumerated!(record, 0, 2,);
+//! assert_eq!(seen[..3], ["", "", ","]);
+//! assert_eq!(seen[3..6], ["0usize ,", "1usize ,", "2usize , ,"]);
+//! assert_eq!(seen[6..], ["", "(0,)", "(0,) , (1,)"]);
+//! ```
+//!
+//! # The index and the arity together
+//!
+//! [`all_tuples_enumerated!`] gives each element's index; the arity is the
+//! number of indices:
+//!
+//! ```
+//! use all_tuples::all_tuples_enumerated;
+//!
+//! trait Labels {
+//!     const LEN: usize;
+//!     fn labels(&self) -> Vec<String>;
+//! }
+//!
+//! macro_rules! impl_labels {
+//!     ($(($i:tt, $T:ident)),*) => {
+//!         impl<$($T: std::fmt::Debug),*> Labels for ($($T,)*) {
+//!             const LEN: usize = <[usize]>::len(&[$($i),*]);
+//!             fn labels(&self) -> Vec<String> {
+//!                 vec![$(format!("{} of {}: {:?}", $i + 1, Self::LEN, self.$i)),*]
+//!             }
+//!         }
+//!     };
+//! }
+//!
+//! all_tuples_enumerated!(impl_labels, 0, 12, T);
+//!
+//! assert_eq!((7, 'x').labels(), ["1 of 2: 7", "2 of 2: 'x'"]);
+//! assert_eq!(<()>::LEN, 0);
+//! ```
 //!
 //! # Errors
 //!
 //! A malformed invocation expands to exactly one `compile_error!`, placed at
-//! the offending token (at the whole invocation when the input ends too early):
+//! the offending token (at the whole invocation when the input ends too early).
+//! The messages are fixed, and callers may match on them; below, their own
+//! backticks show as code:
 //!
 //! | message | cause |
 //! |---|---|
-//! | ``expected identifier`` | the inner macro's name is missing or is not an identifier; also any leading attribute other than exactly `#[doc(fake_variadic)]`, reported at its `#` |
-//! | `` expected `,` `` | a comma is missing after the name, `START` or `END` (`m, 1, 2` lacks the one after `END`) |
-//! | ``expected integer literal`` | `START` or `END` is not a literal: `-1`, a name, a `$n:expr` fragment |
-//! | ``Parser failed: expected integer literal, because invalid digit found in string, found Literal { … } at LineColumn { line: L, column: C }`` | a literal that is not plain decimal digits: `1usize`, `1_000`, `0x10`, `1.0`, `"3"` |
-//! | ``Parser failed: expected integer literal, because number too large to fit in target type, found …`` | a literal above 2¹²⁸ − 1 |
-//! | ``` `start` should be in the range of 0..usize::MAX ``` | `START` is above `usize::MAX` |
-//! | ``` `end` should be in the range of 0..usize::MAX ``` | `END` is above `usize::MAX` |
-//! | ``` `start` should <= `end` ``` | `END` is less than `START` (reported at `END`) |
-//! | ``` `end` is too large: the expansion would hold more than 16777216 tokens ``` | the size limit below (reported at `END`) |
-//! | ``` `end` is too large: the expansion would hold more than 134217728 bytes of identifiers ``` | the size limit on formed identifiers below (reported at `END`) |
+//! | expected identifier | the inner macro's name is missing or is not an identifier; also a leading attribute that is not exactly the fake-variadic one, reported at its `#` |
+//! | expected `,` | a comma is missing after the name, `START` or `END` (`m, 1, 2` lacks the one after `END`) |
+//! | expected integer literal | `START` or `END` is not a literal: `-1`, a name, a `$n:expr` fragment |
+//! | Parser failed: expected integer literal, because invalid digit found in string, found Literal { … } at LineColumn { line: L, column: C } | a literal that is not plain decimal digits: `1usize`, `1_000`, `0x10`, `1.0`, `"3"` |
+//! | Parser failed: expected integer literal, because number too large to fit in target type, found … | a literal above 2¹²⁸ − 1 |
+//! | `start` should be in the range of 0..usize::MAX | `START` is above `usize::MAX` |
+//! | `end` should be in the range of 0..usize::MAX | `END` is above `usize::MAX` |
+//! | `start` should <= `end` | `END` is less than `START` (reported at `END`) |
+//! | `end` is too large: the expansion would hold more than 16777216 tokens | the size limit below (reported at `END`) |
+//! | `end` is too large: the expansion would hold more than 134217728 bytes of identifiers | the size limit on formed identifiers below (reported at `END`) |
 //!
-//! Checks run in this order and only the first failure is reported. The line
-//! and column in the "Parser failed" messages need Rust 1.88 or later; older
-//! compilers show line 0, column 0 there (the error still points at the token).
-//! Errors inside the expansion, such as an inner macro that has no rule for
-//! some arity, are reported by rustc as usual.
+//! The one attribute accepted in front of the name is `#[doc(fake_variadic)]`.
+//! The "Parser failed" messages show the literal's debug form, `Literal { kind:
+//! Integer, symbol: "1", suffix: Some("usize"), span: … }` for `1usize`, and
+//! the line and 0-based column of the token. Checks run in this order and only
+//! the first failure is reported. The line and column need Rust 1.88 or later;
+//! older compilers show line 0, column 0 there (the error still points at the
+//! token). Errors inside the expansion, such as an inner macro that has no
+//! rule for some arity, are reported by rustc as usual: see the next section.
+//!
+//! # When your inner macro does not match
+//!
+//! What rustc 1.95 says first, and the fix:
+//!
+//! | the mistake | rustc says | the fix |
+//! |---|---|---|
+//! | a matcher for one prefix, `$($T:ident),*`, fed two (`T, t`) | no rules expected `(` | match `$(($T:ident, $t:ident)),*`, or pass one prefix |
+//! | `$(…),+` with `START` 0 | unexpected end of macro invocation | `$(…),*`, or `START` 1 |
+//! | [`all_tuples_with_size!`] with a matcher that lacks `$N:expr,` | no rules expected `0usize`, once per arity: 17 errors for `0, 16` | begin the matcher with `$N:expr,` |
+//! | a matcher without `$(#[$meta:meta])*`, for a fake-variadic call | no rules expected `#` | `$(#[$meta:meta])*` before the elements, `$(#[$meta])*` before the impl |
+//! | a number forwarded as `$n:literal` | expected integer literal, at the `$n` | forward it as `$n:tt` |
 //!
 //! # Size limit
 //!
 //! One invocation may expand to at most 16 777 216 (2²⁴) token trees, counting a
 //! delimited group as one tree plus its content. The size is computed from the
 //! arguments before anything is expanded, so a runaway `END` costs nothing but
-//! the error. In practice this allows `END` up to about 4 000 with one prefix
-//! and `START` 0, and about 2 500 with two prefixes or with
-//! [`all_tuples_enumerated!`].
+//! the error. From `START` 0 the largest `END` accepted is:
+//!
+//! | prefixes | [`all_tuples!`] | [`all_tuples_with_size!`] | [`all_tuples_enumerated!`] |
+//! |---|---:|---:|---:|
+//! | one (`T`) | 4 092 | 4 091 | 2 588 |
+//! | two (`P, p`) | 2 588 | 2 587 | 2 187 |
+//!
+//! and 4 to 13 less with `#[doc(fake_variadic)]`. A single arity
+//! (`START` = `END`) may go much higher, into the millions.
 //!
 //! The identifiers that the expansion forms (`P0`, `p1`, …) may also hold at
 //! most 134 217 728 (2²⁷) bytes: each prefix's length plus the digits of the
 //! index, for every prefix and every index below `END`. This bounds the
-//! compiler's memory where the prefixes are long: one prefix of 10 000
-//! characters allows `END` up to 13 416, one of 1 000 up to 133 527.
+//! compiler's memory where the prefixes are long. It is what stops a single
+//! arity (`START` = `END`) with a long prefix: one prefix of 10 000 characters
+//! allows `END` up to 13 416, one of 1 000 up to 133 527. From `START` 0 the
+//! token limit comes first, at the `END`s above, for prefixes of up to 32 000
+//! characters.
 //!
 //! # Fake-variadic documentation
 //!
@@ -122,12 +215,17 @@
 //! inner macro but the one for arity 0 then starts with attributes (after the
 //! arity and its comma for [`all_tuples_with_size!`]), so the inner macro must
 //! accept them and put them on its impl. For `#[doc(fake_variadic)] m, 1, 3, T`
-//! the expansion is:
+//! the expansion is (laid out here to fit the page):
 //!
 //! ```text
-//! m!(#[cfg_attr(any(docsrs, docsrs_dep), doc(fake_variadic))]
-//!    #[cfg_attr(any(docsrs, docsrs_dep), doc = "This trait is implemented for tuples down to 1 up to 3 items long.")]
-//!    T);
+//! m!(
+//!     #[cfg_attr(any(docsrs, docsrs_dep), doc(fake_variadic))]
+//!     #[cfg_attr(
+//!         any(docsrs, docsrs_dep),
+//!         doc = "This trait is implemented for tuples down to 1 up to 3 items long."
+//!     )]
+//!     T
+//! );
 //! m!(#[cfg_attr(any(docsrs, docsrs_dep), doc(hidden))] T0, T1);
 //! m!(#[cfg_attr(any(docsrs, docsrs_dep), doc(hidden))] T0, T1, T2);
 //! ```
@@ -137,9 +235,8 @@
 //! renders as `(T₁, T₂, …, Tₙ)`. Arity 0 gets no attribute and keeps its own
 //! impl of `()`. When `START` is 2 or more, one more call for the 1-tuple comes
 //! after `END`, gated by `#[cfg(any(docsrs, docsrs_dep))]`: that impl exists
-//! only in documentation builds (rustdoc marks it "Available on docsrs or
-//! docsrs_dep only"). Do not implement the trait for 1-tuples by hand then:
-//! in documentation builds the two impls conflict (E0119).
+//! only in documentation builds. Do not implement the trait for 1-tuples by
+//! hand then: in documentation builds the two impls conflict (E0119).
 //!
 //! What the crate that invokes the macro needs:
 //!
@@ -149,26 +246,69 @@
 //!    #![cfg_attr(any(docsrs, docsrs_dep), feature(rustdoc_internals))]
 //!    #![cfg_attr(any(docsrs, docsrs_dep), allow(internal_features))]
 //!    ```
-//! 2. In its `Cargo.toml`, because `docsrs_dep` is not a cfg that rustc knows,
-//!    and without this every expansion warns `unexpected cfg condition name:
-//!    docsrs_dep` (with no hint where it comes from):
-//!    ```toml
-//!    [lints.rust]
-//!    unexpected_cfgs = { level = "warn", check-cfg = ['cfg(docsrs_dep)'] }
+//! 2. A declaration of the cfg `docsrs_dep`. Rust 1.80 and later check cfg
+//!    names, and without it every expansion warns (rustc 1.95, at the call,
+//!    adding that "this warning originates in the macro `all_tuples`"):
+//!    ```text
+//!    warning: unexpected `cfg` condition name: `docsrs_dep`
 //!    ```
-//! 3. Also in its `Cargo.toml`, so that docs.rs passes the cfg to rustdoc:
+//!    Earlier compilers do not check cfgs. Declare it in one of two ways:
+//!    - From cargo 1.74 on, in the `Cargo.toml`; earlier cargo warns
+//!      `unused manifest key: lints` (seen with cargo 1.65):
+//!      ```toml
+//!      [lints.rust]
+//!      unexpected_cfgs = { level = "warn", check-cfg = ['cfg(docsrs_dep)'] }
+//!      ```
+//!    - With any version, from a build script that prints the declaration
+//!      only to compilers that check cfgs: cargo 1.65 warns about the line
+//!      itself (`cargo:rustc-check-cfg requires -Zcheck-cfg=output flag`).
+//!      Use this form while the crate supports Rust older than 1.74:
+//!      ```
+//!      // build.rs
+//!      use std::process::Command;
+//!
+//!      fn main() {
+//!          println!("cargo:rerun-if-changed=build.rs");
+//!          let rustc = std::env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
+//!          let version = Command::new(rustc).arg("--version").output().ok();
+//!          let version = version.and_then(|out| String::from_utf8(out.stdout).ok());
+//!          // "rustc 1.95.0 (…)": the minor version.
+//!          let minor = version.as_deref().and_then(|v| v.split('.').nth(1)?.parse().ok());
+//!          if minor.map_or(false, |minor: u32| minor >= 80) {
+//!              println!("cargo:rustc-check-cfg=cfg(docsrs_dep)");
+//!          }
+//!      }
+//!      ```
+//! 3. Nothing for docs.rs, which passes `--cfg docsrs` to every build by
+//!    itself (since 2024). Where another host or tool builds the docs, tell
+//!    it in the `Cargo.toml` (this crate does):
 //!    ```toml
 //!    [package.metadata.docs.rs]
 //!    rustdoc-args = ["--cfg", "docsrs"]
 //!    ```
-//! 4. To see the result locally, build the docs the same way (the feature
-//!    needs a nightly compiler):
+//! 4. Optionally, two more crate attributes: when `START` is 2 or more,
+//!    rustdoc marks the docs-only 1-tuple impl "Available on docsrs or
+//!    docsrs_dep only", which reads as if the trait were not implemented in
+//!    ordinary builds. These hide the badge (checked with nightly 2026-05):
+//!    ```text
+//!    #![cfg_attr(docsrs, feature(doc_cfg))]
+//!    #![cfg_attr(docsrs, doc(auto_cfg(hide(docsrs, docsrs_dep))))]
+//!    ```
+//! 5. To see the result locally, build the docs the same way (the features
+//!    need a nightly compiler):
 //!    ```text
 //!    cargo +nightly rustdoc --lib -- --cfg docsrs
 //!    ```
-//!    `docsrs_dep` is the cfg for compiling the crate as a dependency of a crate
-//!    whose docs are built, with `RUSTFLAGS="--cfg docsrs_dep"`, so that impls it
-//!    re-exports render the same way.
+//!    A missing attribute of step 1 breaks this build alone: ordinary builds
+//!    never see the cfg, so the first to fail would be docs.rs, after
+//!    publishing. Run this build in your CI.
+//!
+//!    `docsrs_dep` is the cfg for compiling the crate as a dependency of a
+//!    crate whose docs are built, with `RUSTFLAGS="--cfg docsrs_dep"`, so that
+//!    impls it re-exports render the same way.
+//!
+//! rustfmt lays a call that starts with the attribute out one argument per
+//! line; `#[rustfmt::skip]` on the call keeps it on one.
 //!
 //! An inner macro written for it, here built without the cfgs, so every impl
 //! is an ordinary one:
@@ -209,6 +349,9 @@
 //! The core uses the C library alone: no C++ standard library is linked, so
 //! the compiler runs that load the macros load nothing more. The minimum
 //! supported Rust version is 1.63.
+
+// The build script in the docs is shown whole, `fn main` included.
+#![allow(clippy::needless_doctest_main)]
 
 mod host;
 

@@ -35,7 +35,8 @@ fn visits_every_element_of_every_arity() {
     assert_eq!(shown(&('a',)), ["'a'"]);
     assert_eq!(shown(&(1u8, "two", 3.5)), ["1", "\"two\"", "3.5"]);
     let sixteen = (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, "fifteen");
-    let expected: Vec<String> = (0..15).map(|i| i.to_string()).chain(["\"fifteen\"".into()]).collect();
+    let expected: Vec<String> =
+        (0..15).map(|i| i.to_string()).chain(["\"fifteen\"".into()]).collect();
     assert_eq!(shown(&sixteen), expected);
 }
 

@@ -23,6 +23,8 @@ macro_rules! impl_describe {
 }
 
 // Arity 1 lies in the range and is built from the bare prefixes `(T, t)`.
+// rustfmt would lay the call out one argument per line.
+#[rustfmt::skip]
 all_tuples!(#[doc(fake_variadic)] impl_describe, 1, 16, T, t);
 
 #[test]
@@ -51,6 +53,7 @@ macro_rules! impl_len {
 
 // With `start` 2 the added arity-1 impl exists only in docs builds: were it
 // not gated, this hand-written impl would conflict with it.
+#[rustfmt::skip]
 all_tuples_with_size!(#[doc(fake_variadic)] impl_len, 2, 4, T);
 
 impl<T> Len for (T,) {
@@ -82,6 +85,7 @@ macro_rules! impl_indices {
     };
 }
 
+#[rustfmt::skip]
 all_tuples_enumerated!(#[doc(fake_variadic)] impl_indices, 0, 3, T);
 
 #[test]

@@ -50,55 +50,187 @@ fn check(cases: &[Case]) {
 #[test]
 fn all_tuples_invocations() {
     check(&[
-        ("two prefixes", || { all_tuples!(record, 1, 3, P, p); },
-            &["(P0, p0)", "(P0, p0), (P1, p1)", "(P0, p0), (P1, p1), (P2, p2)"]),
-        ("one prefix from 0", || { all_tuples!(record, 0, 2, T); }, &["", "T0", "T0, T1"]),
-        ("three prefixes", || { all_tuples!(record, 2, 2, A, b, C); },
-            &["(A0, b0, C0), (A1, b1, C1)"]),
-        ("start = end", || { all_tuples!(record, 4, 4, T); }, &["T0, T1, T2, T3"]),
-        ("only arity 0", || { all_tuples!(record, 0, 0, T); }, &[""]),
-        ("no prefixes", || { all_tuples!(record, 3, 3,); }, &[", ,"]),
-        ("indices of two digits", || { all_tuples!(record, 12, 12, P); },
-            &["P0, P1, P2, P3, P4, P5, P6, P7, P8, P9, P10, P11"]),
-        ("raw and keyword prefixes", || { all_tuples!(record, 2, 2, r#type, fn); },
-            &["(r#type0, fn0), (r#type1, fn1)"]),
-        ("non-ASCII prefixes, short and long", || { all_tuples!(record, 2, 2, é, Straße); },
-            &["(é0, Straße0), (é1, Straße1)"]),
-        ("keyword as the macro name", || { all_tuples!(r#loop, 1, 2, T); },
-            &["r#loop T0", "r#loop T0, T1"]),
-        ("trailing comma", || { all_tuples!(record, 1, 1, P, p,); }, &["(P0, p0)"]),
-        ("leading zeros", || { all_tuples!(record, 01, 002, T); }, &["T0", "T0, T1"]),
-        ("no comma ends the list", || { all_tuples!(record, 2, 2, P p); }, &["P0, P1"]),
-        ("a literal ends the list", || { all_tuples!(record, 2, 2, P, 5); }, &["P0, P1"]),
-        ("a `;` ends the list", || { all_tuples!(record, 2, 2, P; Q); }, &["P0, P1"]),
-        ("end through a tt fragment", || { up_to!(2); }, &["T0", "T0, T1"]),
+        (
+            "two prefixes",
+            || {
+                all_tuples!(record, 1, 3, P, p);
+            },
+            &["(P0, p0)", "(P0, p0), (P1, p1)", "(P0, p0), (P1, p1), (P2, p2)"],
+        ),
+        (
+            "one prefix from 0",
+            || {
+                all_tuples!(record, 0, 2, T);
+            },
+            &["", "T0", "T0, T1"],
+        ),
+        (
+            "three prefixes",
+            || {
+                all_tuples!(record, 2, 2, A, b, C);
+            },
+            &["(A0, b0, C0), (A1, b1, C1)"],
+        ),
+        (
+            "start = end",
+            || {
+                all_tuples!(record, 4, 4, T);
+            },
+            &["T0, T1, T2, T3"],
+        ),
+        (
+            "only arity 0",
+            || {
+                all_tuples!(record, 0, 0, T);
+            },
+            &[""],
+        ),
+        (
+            "no prefixes",
+            || {
+                all_tuples!(record, 3, 3,);
+            },
+            &[", ,"],
+        ),
+        (
+            "indices of two digits",
+            || {
+                all_tuples!(record, 12, 12, P);
+            },
+            &["P0, P1, P2, P3, P4, P5, P6, P7, P8, P9, P10, P11"],
+        ),
+        (
+            "raw and keyword prefixes",
+            || {
+                all_tuples!(record, 2, 2, r#type, fn);
+            },
+            &["(r#type0, fn0), (r#type1, fn1)"],
+        ),
+        (
+            "non-ASCII prefixes, short and long",
+            || {
+                all_tuples!(record, 2, 2, é, Straße);
+            },
+            &["(é0, Straße0), (é1, Straße1)"],
+        ),
+        (
+            "keyword as the macro name",
+            || {
+                all_tuples!(r#loop, 1, 2, T);
+            },
+            &["r#loop T0", "r#loop T0, T1"],
+        ),
+        (
+            "trailing comma",
+            || {
+                all_tuples!(record, 1, 1, P, p,);
+            },
+            &["(P0, p0)"],
+        ),
+        (
+            "leading zeros",
+            || {
+                all_tuples!(record, 01, 002, T);
+            },
+            &["T0", "T0, T1"],
+        ),
+        (
+            "no comma ends the list",
+            || {
+                all_tuples!(record, 2, 2, P p);
+            },
+            &["P0, P1"],
+        ),
+        (
+            "a literal ends the list",
+            || {
+                all_tuples!(record, 2, 2, P, 5);
+            },
+            &["P0, P1"],
+        ),
+        (
+            "a `;` ends the list",
+            || {
+                all_tuples!(record, 2, 2, P; Q);
+            },
+            &["P0, P1"],
+        ),
+        (
+            "end through a tt fragment",
+            || {
+                up_to!(2);
+            },
+            &["T0", "T0, T1"],
+        ),
     ]);
 }
 
 #[test]
 fn all_tuples_with_size_invocations() {
     check(&[
-        ("from 0", || { all_tuples_with_size!(record, 0, 2, T); },
-            &["0usize,", "1usize, T0", "2usize, T0, T1"]),
-        ("two prefixes", || { all_tuples_with_size!(record, 3, 3, P, p); },
-            &["3usize, (P0, p0), (P1, p1), (P2, p2)"]),
-        ("no prefixes", || { all_tuples_with_size!(record, 2, 2,); }, &["2usize, ,"]),
-        ("two digits", || { all_tuples_with_size!(record, 10, 10, T); },
-            &["10usize, T0, T1, T2, T3, T4, T5, T6, T7, T8, T9"]),
+        (
+            "from 0",
+            || {
+                all_tuples_with_size!(record, 0, 2, T);
+            },
+            &["0usize,", "1usize, T0", "2usize, T0, T1"],
+        ),
+        (
+            "two prefixes",
+            || {
+                all_tuples_with_size!(record, 3, 3, P, p);
+            },
+            &["3usize, (P0, p0), (P1, p1), (P2, p2)"],
+        ),
+        (
+            "no prefixes",
+            || {
+                all_tuples_with_size!(record, 2, 2,);
+            },
+            &["2usize, ,"],
+        ),
+        (
+            "two digits",
+            || {
+                all_tuples_with_size!(record, 10, 10, T);
+            },
+            &["10usize, T0, T1, T2, T3, T4, T5, T6, T7, T8, T9"],
+        ),
     ]);
 }
 
 #[test]
 fn all_tuples_enumerated_invocations() {
     check(&[
-        ("from 0", || { all_tuples_enumerated!(record, 0, 2, T); },
-            &["", "(0, T0)", "(0, T0), (1, T1)"]),
-        ("two prefixes", || { all_tuples_enumerated!(record, 2, 2, P, p); },
-            &["(0, P0, p0), (1, P1, p1)"]),
-        ("no prefixes", || { all_tuples_enumerated!(record, 2, 2,); }, &["(0,), (1,)"]),
-        ("two digits", || { all_tuples_enumerated!(record, 11, 11, T); },
+        (
+            "from 0",
+            || {
+                all_tuples_enumerated!(record, 0, 2, T);
+            },
+            &["", "(0, T0)", "(0, T0), (1, T1)"],
+        ),
+        (
+            "two prefixes",
+            || {
+                all_tuples_enumerated!(record, 2, 2, P, p);
+            },
+            &["(0, P0, p0), (1, P1, p1)"],
+        ),
+        (
+            "no prefixes",
+            || {
+                all_tuples_enumerated!(record, 2, 2,);
+            },
+            &["(0,), (1,)"],
+        ),
+        (
+            "two digits",
+            || {
+                all_tuples_enumerated!(record, 11, 11, T);
+            },
             &["(0, T0), (1, T1), (2, T2), (3, T3), (4, T4), (5, T5), (6, T6), (7, T7), \
-               (8, T8), (9, T9), (10, T10)"]),
+               (8, T8), (9, T9), (10, T10)"],
+        ),
     ]);
 }
 
@@ -155,6 +287,7 @@ fn fake_variadic_invocations() {
 fn punctuation_is_spaced_as_written() {
     all_tuples!(record, 2, 2, P, p);
     all_tuples_enumerated!(record, 1, 1, T);
+    #[rustfmt::skip]
     all_tuples!(#[doc(fake_variadic)] record, 2, 2, T);
     let seen = SEEN.with(|seen| seen.take());
     assert_eq!(

@@ -416,8 +416,12 @@ impl Builder for Compiler<'_> {
 
     fn leaf(&mut self, leaf: Leaf<'_>, handle: u32) -> Option<TokenTree> {
         let mut tree: TokenTree = match leaf {
-            Leaf::Ident { name, raw: true } => return Some(Ident::new_raw(name, self.span(handle)?).into()),
-            Leaf::Ident { name, raw: false } => return Some(Ident::new(name, self.span(handle)?).into()),
+            Leaf::Ident { name, raw: true } => {
+                return Some(Ident::new_raw(name, self.span(handle)?).into())
+            }
+            Leaf::Ident { name, raw: false } => {
+                return Some(Ident::new(name, self.span(handle)?).into())
+            }
             // The compiler's own identifier: one it has already reported is not remade.
             Leaf::InputIdent(token) => match self.0.trees.get(usize::try_from(token).ok()?)? {
                 TokenTree::Ident(ident) => {

@@ -65,7 +65,16 @@ impl Builder for Text {
 
 /// An item whose word union holds `word` and whose byte union holds `byte`.
 fn item(kind: u8, word: u64, byte: u8) -> OutputItem {
-    OutputItem { word, text_offset: 0, text_len: 0, span: abi::CALL_SITE, kind, byte, last_use: 0, ch: 0 }
+    OutputItem {
+        word,
+        text_offset: 0,
+        text_len: 0,
+        span: abi::CALL_SITE,
+        kind,
+        byte,
+        last_use: 0,
+        ch: 0,
+    }
 }
 
 fn text(kind: u8, offset: u64, len: u64) -> OutputItem {
@@ -158,14 +167,32 @@ fn malformed_answers_are_errors() {
         ("no stream at all", vec![], 0),
         ("items after the last end only", vec![x()], 0),
         ("root beyond the streams", vec![end()], 1),
-        ("root moved by a splice", vec![x(), end(), last_use(item(abi::OUT_SPLICE, 0, 0)), end()], 0),
-        ("a stream used after its last use", vec![x(), end(), last_use(item(abi::OUT_SPLICE, 0, 0)), item(abi::OUT_GROUP, 0, 0), end()], 1),
+        (
+            "root moved by a splice",
+            vec![x(), end(), last_use(item(abi::OUT_SPLICE, 0, 0)), end()],
+            0,
+        ),
+        (
+            "a stream used after its last use",
+            vec![
+                x(),
+                end(),
+                last_use(item(abi::OUT_SPLICE, 0, 0)),
+                item(abi::OUT_GROUP, 0, 0),
+                end(),
+            ],
+            1,
+        ),
         ("a group of a stream not yet defined", vec![item(abi::OUT_GROUP, 0, 0), end()], 0),
         ("a splice of itself", vec![item(abi::OUT_SPLICE, 0, 0), end()], 0),
         ("text beyond the buffer", vec![text(abi::OUT_IDENT, 4, 9), end()], 0),
         ("text offset wrapping", vec![text(abi::OUT_STRING, u64::MAX, 2), end()], 0),
         ("text that is not UTF-8", vec![text(abi::OUT_STRING, 4, 2), end()], 0),
-        ("an input identifier the host does not have", vec![item(abi::OUT_INPUT_IDENT, 1, 0), end()], 0),
+        (
+            "an input identifier the host does not have",
+            vec![item(abi::OUT_INPUT_IDENT, 1, 0), end()],
+            0,
+        ),
         ("an unknown kind", vec![item(abi::OUT_INPUT_IDENT + 1, 0, 0), end()], 0),
     ];
     for (name, items, root) in cases {

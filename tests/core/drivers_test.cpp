@@ -160,6 +160,35 @@ TEST(CountExpansionTokens, AdmitsEnd1024WithFourPrefixes) {
   }
 }
 
+// The largest `end` from `start` 0 that the crate docs give, per macro and prefix list.
+TEST(CountExpansionTokens, StopsAtTheDocumentedEndsFromStartZero) {
+  struct Case {
+    std::uint32_t kind;
+    std::string prefixes;
+    std::uint64_t last;  // the last `end` admitted; the next one is refused
+  } cases[] = {
+      {AT_ALL_TUPLES, "T", 4092},
+      // A long prefix meets the token limit first from `start` 0.
+      {AT_ALL_TUPLES, std::string(10000, 'T'), 4092},
+      {AT_ALL_TUPLES, "P, p", 2588},
+      {AT_ALL_TUPLES_WITH_SIZE, "T", 4091},
+      {AT_ALL_TUPLES_WITH_SIZE, "P, p", 2587},
+      {AT_ALL_TUPLES_ENUMERATED, "T", 2588},
+      {AT_ALL_TUPLES_ENUMERATED, "P, p", 2187},
+  };
+  for (const Case& c : cases) {
+    const Macro& macro = *find_macro(c.kind);
+    for (const std::uint64_t end : {c.last, c.last + 1}) {
+      const std::string text = "m, 0, " + std::to_string(end) + ", " + c.prefixes;
+      SCOPED_TRACE(name_of(macro.kind) + "!(" + text.substr(0, 40) + ")");
+      Arena arena;
+      const AllTuples record = parse_record(arena, text);
+      EXPECT_EQ(count_expansion_tokens(record, macro) <= MAX_EXPANSION_TOKENS, end == c.last);
+      EXPECT_LE(count_ident_bytes(record), MAX_IDENT_BYTES);
+    }
+  }
+}
+
 TEST(CountExpansionTokens, RejectsAHugeEndBeforeBuildingAnything) {
   const std::string word_max = fixture::word_max();
   const std::string below_max = std::to_string(SIZE_MAX - 1);

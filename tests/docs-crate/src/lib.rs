@@ -1,6 +1,9 @@
 //! Traits implemented for tuples, documented as one variadic impl each.
 #![cfg_attr(any(docsrs, docsrs_dep), feature(rustdoc_internals))]
 #![cfg_attr(any(docsrs, docsrs_dep), allow(internal_features))]
+// No "Available on docsrs or docsrs_dep only" badge on the docs-only 1-tuple impl.
+#![cfg_attr(docsrs, feature(doc_cfg))]
+#![cfg_attr(docsrs, doc(auto_cfg(hide(docsrs, docsrs_dep))))]
 
 use all_tuples::{all_tuples, all_tuples_enumerated, all_tuples_with_size};
 use std::fmt::Debug;
@@ -23,6 +26,8 @@ macro_rules! impl_describe {
     };
 }
 
+// rustfmt would lay the call out one argument per line.
+#[rustfmt::skip]
 all_tuples!(#[doc(fake_variadic)] impl_describe, 1, 12, T, t);
 
 /// The number of elements, for tuples of two or more.
@@ -40,6 +45,7 @@ macro_rules! impl_len {
     };
 }
 
+#[rustfmt::skip]
 all_tuples_with_size!(#[doc(fake_variadic)] impl_len, 2, 8, T);
 
 /// The position of every element.
@@ -59,6 +65,7 @@ macro_rules! impl_positions {
     };
 }
 
+#[rustfmt::skip]
 all_tuples_enumerated!(#[doc(fake_variadic)] impl_positions, 0, 6, T);
 
 #[cfg(test)]
