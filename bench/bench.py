@@ -6,8 +6,9 @@ the variants produce the same invocations, then measures the compiler on the
 using crate alone: instructions (cachegrind, one run per case), wall time and
 peak RSS (rounds that alternate the variants), and, with a nightly compiler,
 the parse and expansion passes. `build`: clean builds of a user crate of this
-crate, of a zero-dependency proc macro and of a syn + quote proc macro, at
-several job counts, alternated. Standard library only.
+crate, of a zero-dependency proc macro, of that macro with a build script that
+compiles an empty C++ file with `cc` (the floor that keeping `cc` sets) and of
+a syn + quote proc macro, at several job counts, alternated. Standard library only.
 """
 
 import argparse
@@ -21,6 +22,8 @@ import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
+
+from conditions import Conditions
 
 BENCH = Path(__file__).resolve().parent
 TEMPLATES = BENCH / "templates"
@@ -184,6 +187,8 @@ def expansion(args):
 
     check_same(work, workloads, checker)
 
+    conditions = Conditions(f"valgrind {args.jobs} at a time, wall runs one at a time",
+                            [c.rustc for c in (stable, nightly) if c])
     instructions = {}
     if not args.no_valgrind:
         with ThreadPoolExecutor(max_workers=args.jobs) as pool:
@@ -210,10 +215,10 @@ def expansion(args):
         for case in cases:
             passes[case] = time_passes(nightly, srcs[case], work)
 
-    report(workloads, instructions, walls, rss, passes, args)
+    report(workloads, instructions, walls, rss, passes, args, conditions)
 
 
-def report(workloads, instructions, walls, rss, passes, args):
+def report(workloads, instructions, walls, rss, passes, args, conditions):
     lines = []
     out = lines.append
     med = {case: statistics.median(v) for case, v in walls.items()}
@@ -252,7 +257,8 @@ def report(workloads, instructions, walls, rss, passes, args):
     if w in workloads and peak[w, "crate"] / peak[w, "literal"] > limit:
         failures.append(f"{w}: peak RSS ratio {peak[w, 'crate'] / peak[w, 'literal']:.3f} > {limit}")
     out("")
-    out(f"rounds: {args.rounds}; wall and RSS are medians; ratios are to `literal` of the same run.")
+    out(f"rounds: {args.rounds}; wall and RSS are medians; ratios are to `literal` of the same run; "
+        + conditions.line())
     if instructions:
         out("targets: " + ("all met" if not failures else "MISSED: " + "; ".join(failures)))
     text = "\n".join(lines)
@@ -263,32 +269,47 @@ def report(workloads, instructions, walls, rss, passes, args):
         sys.exit(1)
 
 
+def cc_requirement():
+    """This crate's requirement on `cc`, so that the floor builds the same version."""
+    manifest = (BENCH.parent / "Cargo.toml").read_text()
+    return re.search(r'^cc = (".*")$', manifest.split("[build-dependencies]")[1], re.M).group(1)
+
+
 # Clean builds: a user crate with one macro call, for each proc macro compared.
 # name: (the macro crate: None for this crate, a path, or the manifest tail and
-# source of one to write; the call)
+# files of one to write; the call)
 BUILD_MACROS = {
     "all-tuples": (None, "all_tuples::all_tuples!(sink, 1, 16, T);"),
     # The hostile-input benchmark's floor serves here too.
     "zero-dep": (BENCH / "noop-macro", "noop_macro::noop!(Unit);"),
+    # What keeping `cc` costs before a line of the core compiles.
+    "cc-floor": (
+        (f"\n[build-dependencies]\ncc = {cc_requirement()}\n", {
+            "src/lib.rs": (BENCH / "noop-macro" / "src" / "lib.rs").read_text(),
+            "empty.cpp": "",
+            # The crate links no C++ runtime either.
+            "build.rs": 'fn main() {\n    cc::Build::new().cpp(true).cpp_link_stdlib(None)'
+                        '.file("empty.cpp").compile("floor");\n}\n',
+        }),
+        "bench_macro::noop!(Unit);",
+    ),
     "syn": (
-        ('syn = "1"\nquote = "1"\n', """use proc_macro::TokenStream;
+        ('syn = "1"\nquote = "1"\n', {"src/lib.rs": """use proc_macro::TokenStream;
 
 #[proc_macro]
 pub fn unit_struct(input: TokenStream) -> TokenStream {
     let name = syn::parse_macro_input!(input as syn::Ident);
     quote::quote!(pub struct #name;).into()
 }
-"""),
+"""}),
         "bench_macro::unit_struct!(Unit);",
     ),
 }
-# Job counts: label and cargo arguments.
-BUILD_JOBS = (("-j1", ["-j1"]), ("-j2", ["-j2"]), ("default", []))
-# Ratio of all-tuples to each other macro that a clean build must not exceed, per job count.
-BUILD_TARGETS = {
-    "syn": {"-j1": 0.45, "-j2": 0.45, "default": 0.45},
-    "zero-dep": {"-j1": 5.5, "-j2": 5.5, "default": 5.0},
-}
+FLOOR = "cc-floor"
+# Job counts: label, cargo arguments, and the seconds above `cc-floor` that a
+# clean build of this crate may take there, so that it does not grow: the
+# build as measured plus a quarter for this machine's drift (bench/README.md).
+BUILD_JOBS = (("-j1", ["-j1"], 1.15), ("-j2", ["-j2"], 0.95), ("default", [], 0.70))
 
 USER_SOURCE = """#![allow(unused)]
 macro_rules! sink {
@@ -298,13 +319,15 @@ macro_rules! sink {
 """
 
 
-def write_crate(root, name, manifest_tail, lib, proc_macro=False):
-    (root / "src").mkdir(parents=True, exist_ok=True)
+def write_crate(root, name, manifest_tail, files, proc_macro=False):
     kind = "\n[lib]\nproc-macro = true\n" if proc_macro else ""
+    root.mkdir(parents=True, exist_ok=True)
     (root / "Cargo.toml").write_text(
         f'[package]\nname = "{name}"\nversion = "0.1.0"\nedition = "2021"\n{kind}\n'
         f"[dependencies]\n{manifest_tail}\n[workspace]\n")
-    (root / "src" / "lib.rs").write_text(lib)
+    for path, text in files.items():
+        (root / path).parent.mkdir(parents=True, exist_ok=True)
+        (root / path).write_text(text)
 
 
 def build_projects(work, variants):
@@ -321,11 +344,12 @@ def build_projects(work, variants):
         elif isinstance(macro, Path):
             dependency = f'{macro.name} = {{ path = "{macro}" }}\n'
         else:
-            tail, lib = macro
-            write_crate(work / f"{name}-macro", "bench-macro", tail, lib, proc_macro=True)
+            tail, files = macro
+            write_crate(work / f"{name}-macro", "bench-macro", tail, files, proc_macro=True)
             dependency = f'bench-macro = {{ path = "../{name}-macro" }}\n'
         user = work / f"{name}-user"
-        write_crate(user, "bench-user", dependency, USER_SOURCE.replace("@CALL@", call))
+        write_crate(user, "bench-user", dependency,
+                    {"src/lib.rs": USER_SOURCE.replace("@CALL@", call)})
         projects[name] = user
     return projects
 
@@ -352,10 +376,12 @@ def build(args):
     # Resolves each lock file and checks that every crate builds warning-free.
     for project in projects.values():
         clean_build(project, [], target)
+    conditions = Conditions(", ".join(label for label, _, _ in BUILD_JOBS)
+                            + f" (cargo's default: {len(os.sched_getaffinity(0))})")
     names = list(projects)
-    times = {(name, label): [] for name in names for label, _ in BUILD_JOBS}
+    times = {(name, label): [] for name in names for label, _, _ in BUILD_JOBS}
     for round_ in range(args.rounds):
-        for label, jobs in BUILD_JOBS:
+        for label, jobs, _ in BUILD_JOBS:
             # Rotate the order each round so no crate always runs first.
             order = names[round_ % len(names):] + names[:round_ % len(names)]
             for name in order:
@@ -367,26 +393,25 @@ def build(args):
     ours = [name for name in names if name.startswith("all-tuples")]
     lines = [
         "| jobs | " + " | ".join(f"{name} s" for name in names) + " | "
-        + " | ".join(f"{name} / {other}" for name in ours for other in BUILD_TARGETS) + " |",
-        "|---|" + "---:|" * (len(names) + len(ours) * len(BUILD_TARGETS)),
+        + " | ".join(f"{name} - {FLOOR} s (rounds)" for name in ours) + " | target s |",
+        "|---|" + "---:|" * (len(names) + len(ours) + 1),
     ]
     failures = []
-    for label, _ in BUILD_JOBS:
+    for label, _, limit in BUILD_JOBS:
         cells = [label] + [f"{med[name, label]:.2f}" for name in names]
         for name in ours:
-            for other, limits in BUILD_TARGETS.items():
-                ratio = med[name, label] / med[other, label]
-                if name != "all-tuples":
-                    cells.append(f"{ratio:.2f}")
-                    continue
-                cells.append(f"{ratio:.2f} (<= {limits[label]})")
-                if ratio > limits[label]:
-                    failures.append(f"{label}: all-tuples / {other} {ratio:.2f} > {limits[label]}")
-        lines.append("| " + " | ".join(cells) + " |")
+            above = med[name, label] - med[FLOOR, label]
+            # A round builds both at this job count within seconds of each other:
+            # the spread of the rounds' differences is the run's noise.
+            gaps = [mine - floor for mine, floor in zip(times[name, label], times[FLOOR, label])]
+            cells.append(f"{above:.2f} ({min(gaps):.2f} to {max(gaps):.2f})")
+            if name == "all-tuples" and above > limit:
+                failures.append(f"{label}: all-tuples - {FLOOR} {above:.2f} s > {limit} s")
+        lines.append("| " + " | ".join(cells + [f"<= {limit}"]) + " |")
     lines += [
         "",
-        f"rounds: {args.rounds}, medians, cores: {os.cpu_count()}, "
-        f"{subprocess.run(['cargo', '--version'], capture_output=True, text=True).stdout.strip()}.",
+        f"rounds: {args.rounds}, medians (in brackets: the least and most of a round), "
+        + conditions.line(),
         "targets: " + ("all met" if not failures else "MISSED: " + "; ".join(failures)),
     ]
     text = "\n".join(lines)
@@ -409,7 +434,7 @@ def main():
     exp.add_argument("--no-valgrind", action="store_true")
     exp.add_argument("--results", help="also write the table here")
     exp.add_argument("workloads", nargs="*", help="some of: " + ", ".join(WORKLOADS))
-    bld = sub.add_parser("build", help="clean builds of user crates of three proc macros")
+    bld = sub.add_parser("build", help="clean builds of user crates of four proc macros")
     bld.add_argument("--work", default=tempfile.mkdtemp(prefix="all-tuples-build-"))
     bld.add_argument("--rounds", type=int, default=7)
     bld.add_argument("--results", help="also write the table here")

@@ -18,6 +18,8 @@ import sys
 import time
 from pathlib import Path
 
+from conditions import Conditions
+
 TARGET = 2.0
 
 PREFIXES = [f"P{i}" for i in range(10_000)]
@@ -90,6 +92,7 @@ def main():
             " | walk / no-op | echo / no-op | crate / echo |",
             "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     missed = []
+    conditions = Conditions("one compile at a time", [rustc])
     for name in args.workloads:
         arguments, expanded = WORKLOADS[name]()
         sources = {}
@@ -117,6 +120,8 @@ def main():
         print(rows[-1], flush=True)
         if ratio > TARGET:
             missed.append(name)
+    rows += ["", f"rounds: {args.rounds}, medians; " + conditions.line()]
+    print(rows[-1])
     Path(args.results).write_text("\n".join(rows) + "\n")
     if missed:
         sys.exit(f"hostile: above {TARGET}x the no-op macro: {', '.join(missed)}")

@@ -13,6 +13,7 @@ import subprocess
 import sys
 from pathlib import Path
 
+from conditions import Conditions
 from hostile import metadata_command, real_rustc
 
 COMPILER_TARGET = 1.5e9
@@ -56,6 +57,7 @@ def main():
     rows = ["| call | compiler | core | answer | core / answer |", "|---|---:|---:|---:|---:|"]
     missed = []
     mib = 1 << 20
+    conditions = Conditions("one compile at a time", [rustc])
     for macro, arguments in CALLS:
         call = f"{macro}!({arguments})"
         source = work / "call.rs"
@@ -69,6 +71,8 @@ def main():
         print(rows[-1], flush=True)
         if compiler >= COMPILER_TARGET or core >= CORE_TARGET * answer:
             missed.append(call)
+    rows += ["", conditions.line()]
+    print(rows[-1])
     Path(args.results).write_text("\n".join(rows) + "\n")
     if missed:
         print("memory: above target: " + ", ".join(missed))

@@ -2,7 +2,7 @@
 # The robustness tests that need builds of their own: the core under ASan/UBSan
 # with every allocation failing in turn, under TSan with calls racing from the
 # first one on, under ASan writing past what its arena handed out, the
-# deep-output test, and cargo builds without a usable C++ compiler.
+# deep-output test, and cargo builds in users' build environments.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
