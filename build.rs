@@ -57,9 +57,8 @@ fn main() {
     // No include or warning flags through cc: they would follow the user's
     // flags, which then end cc's list and can be told apart.
     build.cpp(true).warnings(false).extra_warnings(false);
-    // Proc macros run at opt-level 0 by default, and so does the core: a call
-    // takes microseconds, and optimising would cost every clean build more.
-    build.opt_level(0).debug(false);
+    // Through cc, so that it comes before the user's flags and theirs wins.
+    build.opt_level(opt_level()).debug(false);
     let compiler = match build.try_get_compiler() {
         Ok(compiler) => compiler,
         Err(error) => no_compiler(&error.to_string()),
@@ -201,6 +200,18 @@ fn main() {
     for name in CC_PLAIN_VARIABLES {
         println!("cargo:rerun-if-env-changed={}", name);
     }
+}
+
+/// The core's optimisation level, from the flags file's `opt-level` line.
+fn opt_level() -> u32 {
+    for line in FLAGS.lines() {
+        if let Some(level) = line.strip_prefix("opt-level ") {
+            if let Ok(level) = level.trim().parse() {
+                return level;
+            }
+        }
+    }
+    0
 }
 
 /// Where the user's CXXFLAGS start among the arguments of `base`: they end

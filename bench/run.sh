@@ -41,10 +41,10 @@ hostile() {
     --work "$results/hostile" --results "$results/hostile.md" "$@"
 }
 
-# Builds one of the core's bench tools at the optimisation level build.rs gives the core.
+# Builds one of the core's bench tools at the optimisation level the crate's build gives the core.
 bench_tool() {
   local dir="$target/cmake-bench" opt_level
-  opt_level=$(sed -n 's/.*\.opt_level(\([0-9]\)).*/\1/p' build.rs)
+  opt_level=$(awk '$1 == "opt-level" {print $2}' src/core.flags)
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O$opt_level" \
     -DALL_TUPLES_BENCH=ON >/dev/null
   cmake --build "$dir" --target "$1" --parallel 2 >/dev/null
