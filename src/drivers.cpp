@@ -4,21 +4,8 @@
 
 namespace all_tuples {
 
-InvocationRange::Iterator& InvocationRange::Iterator::operator++() {
-  if (phase_ == Phase::Range && current_ != range_->end_) {
-    ++current_;
-  } else if (phase_ == Phase::Range && range_->trailing_one_) {
-    phase_ = Phase::TrailingOne;
-    current_ = 1;
-  } else {
-    phase_ = Phase::Done;
-    current_ = 0;
-  }
-  return *this;
-}
-
 InvocationRange make_invocation_range(const AllTuples& record) {
-  return InvocationRange(record.start, record.end, record.fake_variadic && record.start > 1);
+  return InvocationRange{record.start, record.end, record.fake_variadic && record.start > 1};
 }
 
 const Macro* find_macro(Str name) {
@@ -170,10 +157,13 @@ TokenStream expand(Call& call, const Macro& macro, const Input& input) {
   TokenStream output;
   output.pieces.reserve(arena, FRAME_TREES * (record.end - record.start + 2));
   const CallAttrs call_attrs = build_attrs(call, record);
-  for (const Arity n : make_invocation_range(record)) {
-    if (arena.stopped()) break;
+  const InvocationRange range = make_invocation_range(record);
+  // Compared before the step, so that an `end` of SIZE_MAX does not wrap around.
+  for (Arity n = range.start; !arena.stopped(); ++n) {
     push_invocation(call, macro, record, list, call_attrs, n, output);
+    if (n == range.end) break;
   }
+  if (range.trailing_one && !arena.stopped()) push_invocation(call, macro, record, list, call_attrs, 1, output);
   return output;
 }
 

@@ -11,35 +11,12 @@
 
 namespace all_tuples {
 
-// The arities of one call: `start..=end` ascending, then 1 for a fake-variadic
-// invocation whose range leaves it out. Walked lazily, without wrap-around.
-class InvocationRange {
- public:
-  class Iterator {
-   public:
-    Arity operator*() const { return current_; }
-    Iterator& operator++();
-    bool operator!=(const Iterator& other) const { return phase_ != other.phase_ || current_ != other.current_; }
-
-   private:
-    friend class InvocationRange;
-    enum class Phase { Range, TrailingOne, Done };
-    Iterator(const InvocationRange* range, Phase phase, Arity current)
-        : range_(range), phase_(phase), current_(current) {}
-    const InvocationRange* range_;
-    Phase phase_;
-    Arity current_;
-  };
-
-  InvocationRange(Arity start, Arity end, bool trailing_one)
-      : start_(start), end_(end), trailing_one_(trailing_one) {}
-  Iterator begin() const { return Iterator(this, Iterator::Phase::Range, start_); }
-  Iterator end() const { return Iterator(this, Iterator::Phase::Done, 0); }
-
- private:
-  Arity start_;
-  Arity end_;
-  bool trailing_one_;
+// The arities of one call: `start..=end` ascending, then 1 when
+// `trailing_one` (a fake-variadic invocation whose range leaves it out).
+struct InvocationRange {
+  Arity start;
+  Arity end;
+  bool trailing_one;
 };
 
 // The arity sequence of `record`.

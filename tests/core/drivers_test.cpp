@@ -23,11 +23,14 @@ std::vector<Arity> arities(Arity start, Arity end, bool fake_variadic) {
   record.start = start;
   record.end = end;
   record.fake_variadic = fake_variadic;
+  const InvocationRange range = make_invocation_range(record);
   std::vector<Arity> out;
-  for (const Arity n : make_invocation_range(record)) {
+  if (range.start > range.end) return out;
+  for (Arity n = range.start;; ++n) {
     out.push_back(n);
-    if (out.size() > 100) break;  // a walk that wraps around
+    if (n == range.end || out.size() > 100) break;  // a range that would wrap around
   }
+  if (range.trailing_one) out.push_back(1);
   return out;
 }
 
