@@ -159,14 +159,6 @@ TokenStream choose_argument_list(Call& call, const IdentTupleList& list, Arity n
 
 }  // namespace
 
-View<Piece> IdentTupleList::entry(Arity i) const {
-  AT_ASSERT(i < count);
-  if (empty_tuples) return View<Piece>{};
-  if (i < start) return View<Piece>{&argument_lists[0]->pieces[2 * i], 1};
-  const View<Piece> adding = argument_lists[i + 1 - start]->pieces;
-  return View<Piece>{&adding.back(), 1};
-}
-
 Piece form_ident(Arena& arena, Str prefix, Arity index) {
   return make_ident(lex_ident(arena, index_text(arena, prefix, index)));
 }

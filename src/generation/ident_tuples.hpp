@@ -25,9 +25,6 @@ struct IdentTupleList {
   // host copy trees for arities that are never emitted.
   Vec<const SharedStream*> argument_lists;
   Arity start = 0;
-
-  // The identifier tuple of index i < count: one piece, or none for empty tuples.
-  View<Piece> entry(Arity i) const;
 };
 
 // The prefix's text followed by the decimal index, lexed as one identifier;

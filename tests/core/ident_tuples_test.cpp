@@ -87,22 +87,29 @@ TEST(IdentTuples, IndicesOfTwoDigitsKeepRawPrefixesRaw) {
   const AllTuples record = parse_record(call.arena, "m, 11, 11, r#fn, loop");
   const IdentTupleList plain = build_ident_tuples(call, record);
   const IdentTupleList enumerated = build_ident_tuples_enumerated(call, record);
+  const std::vector<Piece> plain_args = trees(choose_ident_tuples(call, record, plain, 11));
+  const std::vector<Piece> enumerated_args = trees(choose_ident_tuples_enumerated(call, record, enumerated, 11));
   ASSERT_FALSE(call.arena.stopped());
-  EXPECT_EQ(render_spans(plain.entry(10)), "( r#fn10 , loop10 )");
-  EXPECT_EQ(render_spans(enumerated.entry(10)), "( 10 , r#fn10 , loop10 )");
+  ASSERT_EQ(plain_args.size(), 21u);
+  ASSERT_EQ(enumerated_args.size(), 21u);
+  const View<Piece> plain_last{&plain_args.back(), 1};
+  const View<Piece> enumerated_last{&enumerated_args.back(), 1};
+  EXPECT_EQ(render_spans(plain_last), "( r#fn10 , loop10 )");
+  EXPECT_EQ(render_spans(enumerated_last), "( 10 , r#fn10 , loop10 )");
 
-  const std::vector<Piece> inner = group_content(plain.entry(10));
+  const std::vector<Piece> inner = group_content(plain_last);
   ASSERT_EQ(inner.size(), 3u);
   ASSERT_EQ(inner[0].kind(), AT_OUT_IDENT);
   EXPECT_TRUE(inner[0].raw());
   EXPECT_EQ(inner[0].text(), "fn10");
   ASSERT_EQ(inner[2].kind(), AT_OUT_IDENT);
   EXPECT_FALSE(inner[2].raw());
-  const std::vector<Piece> numbered = group_content(enumerated.entry(10));
+  const std::vector<Piece> numbered = group_content(enumerated_last);
   ASSERT_FALSE(numbered.empty());
   EXPECT_EQ(numbered[0].kind(), AT_OUT_INT);
 }
 
+// Each arity is the first entries of the longest list, `tuple , tuple , ...`.
 TEST(IdentTuples, EveryArityRendersAsTheFirstEntries) {
   for (const char* source : {"m, 0, 12, P, p", "m, 0, 12, T", "m, 0, 12,", "m, 0, 0, T", "m, 5, 12, P, p", "m, 5, 12,"}) {
     for (const bool enumerated : {false, true}) {
@@ -111,15 +118,23 @@ TEST(IdentTuples, EveryArityRendersAsTheFirstEntries) {
       const AllTuples record = parse_record(call.arena, source);
       const IdentTupleList list = build(call, record, enumerated);
       ASSERT_EQ(list.count, record.end);
-      TokenStream expected;
-      for (Arity n = 0; n <= record.end; ++n) {
-        if (n > 0) {
-          if (n > 1) expected.push(call.arena, make_punct(','));
-          for (const Piece tree : trees(list.entry(n - 1))) expected.push(call.arena, tree);
+      const std::vector<Piece> longest = trees(choose(call, record, list, record.end, enumerated));
+      ASSERT_FALSE(call.arena.stopped());
+      const bool empty_tuples = !enumerated && record.idents.empty();
+      const size_t per_entry = empty_tuples ? 1 : 2;
+      ASSERT_EQ(longest.size(), record.end == 0 ? 0 : per_entry * record.end - 1);
+      for (size_t i = 0; i < longest.size(); ++i) {
+        const bool comma = empty_tuples || i % 2 == 1;
+        EXPECT_EQ(comma, longest[i].kind() == AT_OUT_PUNCT && longest[i].ch() == ',') << "tree " << i;
+        if (!comma) {
+          EXPECT_EQ(longest[i].kind(), enumerated || record.idents.size() > 1 ? AT_OUT_GROUP : AT_OUT_IDENT);
         }
+      }
+      for (Arity n = 0; n <= record.end; ++n) {
+        const View<Piece> first{longest.data(), n == 0 ? 0 : per_entry * n - 1};
         const TokenStream args = choose(call, record, list, n, enumerated);
         ASSERT_FALSE(call.arena.stopped());
-        EXPECT_EQ(render_spans(args), render_spans(expected)) << "arity " << n;
+        EXPECT_EQ(render_spans(args), render_spans(first)) << "arity " << n;
       }
     }
   }
