@@ -36,16 +36,6 @@ void format_line_column(Text& out, LineColumn position) {
       << Decimal{position.column} << " }";
 }
 
-Str format_found(Arena& arena, InputToken found) { return found ? debug_of(arena, found) : Str("None"); }
-
-void format_found_at(Arena& arena, Text& out, InputToken found) {
-  if (found) {
-    format_line_column(out, start_of(arena, found));
-  } else {
-    out << "None";
-  }
-}
-
 Str Failure::display(Arena& arena) const {
   Text out(arena);
   if (kind == Kind::UnexpectedToken) {
@@ -53,8 +43,12 @@ Str Failure::display(Arena& arena) const {
   } else {
     out << "Parser failed: expected " << expected << ", because " << detail;
   }
-  out << ", found " << format_found(arena, found) << " at ";
-  format_found_at(arena, out, found);
+  if (!found) {
+    out << ", found None at None";
+    return out.str();
+  }
+  out << ", found " << debug_of(arena, found) << " at ";
+  format_line_column(out, start_of(arena, found));
   return out.str();
 }
 

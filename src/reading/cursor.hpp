@@ -51,12 +51,6 @@ struct Failure {
 // The debug form of a position: `LineColumn { line: 3, column: 14 }`.
 void format_line_column(Text& out, LineColumn position);
 
-// The found-token part of a message: its debug rendering, or "None".
-Str format_found(Arena& arena, InputToken found);
-
-// The found-position part of a message, or "None".
-void format_found_at(Arena& arena, Text& out, InputToken found);
-
 // Reads `Element` in a transaction: the cursor moves only when it succeeds.
 template <class Element>
 Result<Element, Failure> read_element(Arena& arena, TokenCursor& cursor) {
