@@ -203,20 +203,30 @@ fn start_of(_span: Span) -> (u64, u64) {
     (0, 0)
 }
 
-/// The core's `start`: a panic or an unknown token answers 0, never unwinds.
+/// What `answer` makes of input tree `token`; `None` for an unknown token or a
+/// panic, which never unwinds into the core.
+fn answer_about<T>(
+    context: *mut c_void,
+    token: u64,
+    answer: impl FnOnce(&Context, &TokenTree) -> Option<T>,
+) -> Option<T> {
+    // SAFETY: `context` is the `Context` that `expand` passed, alive during the call.
+    let context = unsafe { &*(context as *const Context) };
+    let found = panic::catch_unwind(AssertUnwindSafe(|| {
+        answer(context, context.trees.get(usize::try_from(token).ok()?)?)
+    }));
+    found.ok().flatten()
+}
+
+/// The core's `start`: the start of the token's span.
 extern "C" fn start_callback(
     context: *mut c_void,
     token: u64,
     line: *mut u64,
     column: *mut u64,
 ) -> u8 {
-    // SAFETY: `context` is the `Context` that `expand` passed, alive during the call.
-    let context = unsafe { &*(context as *const Context) };
-    let found = panic::catch_unwind(AssertUnwindSafe(|| {
-        context.trees.get(usize::try_from(token).ok()?).map(|tree| start_of(tree.span()))
-    }));
-    match found {
-        Ok(Some((start_line, start_column))) => {
+    match answer_about(context, token, |_, tree| Some(start_of(tree.span()))) {
+        Some((start_line, start_column)) => {
             // SAFETY: the core passes two writable `u64`s.
             unsafe {
                 *line = start_line;
@@ -224,7 +234,7 @@ extern "C" fn start_callback(
             }
             1
         }
-        _ => 0,
+        None => 0,
     }
 }
 
@@ -235,18 +245,15 @@ extern "C" fn debug_callback(
     text: *mut *const c_char,
     text_len: *mut u64,
 ) -> u8 {
-    // SAFETY: as in `start_callback`.
-    let context = unsafe { &*(context as *const Context) };
-    let found = panic::catch_unwind(AssertUnwindSafe(|| {
-        let tree = context.trees.get(usize::try_from(token).ok()?)?;
+    let found = answer_about(context, token, |context, tree| {
         let rendered = format!("{:?}", tree);
         // The heap buffer stays where it is when the list grows.
         let answer = (rendered.as_ptr() as *const c_char, rendered.len() as u64);
         context.rendered.try_borrow_mut().ok()?.push(rendered);
         Some(answer)
-    }));
+    });
     match found {
-        Ok(Some((data, len))) => {
+        Some((data, len)) => {
             // SAFETY: the core passes a writable pointer and length.
             unsafe {
                 *text = data;
@@ -254,7 +261,7 @@ extern "C" fn debug_callback(
             }
             1
         }
-        _ => 0,
+        None => 0,
     }
 }
 
@@ -312,7 +319,6 @@ trait Builder {
     /// A leaf item, with its text for `OUT_IDENT` and `OUT_STRING` (else empty).
     fn leaf(&mut self, item: &abi::OutputItem, text: &str) -> Option<Self::Tree>;
     fn group(&mut self, delimiter: u8, content: Self::Stream, span: u32) -> Option<Self::Tree>;
-    fn collect(&mut self, trees: Vec<Self::Tree>) -> Self::Stream;
     fn extend(&mut self, stream: &mut Self::Stream, trees: Vec<Self::Tree>);
     fn append(&mut self, stream: &mut Self::Stream, other: Self::Stream);
 }
@@ -376,11 +382,7 @@ fn flush<B: Builder>(builder: &mut B, built: &mut Option<B::Stream>, trees: &mut
     if trees.is_empty() {
         return;
     }
-    let pending = std::mem::take(trees);
-    match built {
-        Some(stream) => builder.extend(stream, pending),
-        None => *built = Some(builder.collect(pending)),
-    }
+    builder.extend(built.get_or_insert_with(Default::default), std::mem::take(trees));
 }
 
 /// The compiler's tokens, with the input's spans and identifiers.
@@ -445,10 +447,6 @@ impl Builder for Compiler<'_> {
             group.set_span(self.span(handle)?);
         }
         Some(group.into())
-    }
-
-    fn collect(&mut self, trees: Vec<TokenTree>) -> TokenStream {
-        trees.into_iter().collect()
     }
 
     fn extend(&mut self, stream: &mut TokenStream, trees: Vec<TokenTree>) {

@@ -56,10 +56,6 @@ impl Builder for Text {
         Some(at(format!("{}{}{}", open, content, close), span))
     }
 
-    fn collect(&mut self, trees: Vec<String>) -> String {
-        trees.into_iter().fold(String::new(), joined)
-    }
-
     fn extend(&mut self, stream: &mut String, trees: Vec<String>) {
         *stream = trees.into_iter().fold(std::mem::take(stream), joined);
     }
