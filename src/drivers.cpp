@@ -26,11 +26,6 @@ constexpr uint64_t FRAME_TREES = 4;
 // `Nusize ,`
 constexpr uint64_t ARITY_TREES = 2;
 
-uint64_t count_tuple_trees_of(const Macro& macro, uint64_t prefixes) {
-  return macro.shape == TupleShape::Enumerated ? count_tuple_trees_enumerated(prefixes)
-                                               : count_tuple_trees(prefixes);
-}
-
 // The digits of all indices below `end`.
 uint64_t count_index_digits(uint64_t end) {
   uint64_t total = 0;
@@ -50,19 +45,6 @@ UserError too_large(Arena& arena, const AllTuples& record, uint64_t limit, Str u
   Text message(arena);
   message << "`end` is too large: the expansion would hold more than " << Decimal{limit} << ' ' << unit;
   return UserError{record.end_span, message.str()};
-}
-
-// The first size limit that the call exceeds, if any.
-bool exceeds_limits(Arena& arena, const AllTuples& record, const Macro& macro, UserError& error) {
-  if (count_expansion_tokens(record, macro) > MAX_EXPANSION_TOKENS) {
-    error = too_large(arena, record, MAX_EXPANSION_TOKENS, "tokens");
-    return true;
-  }
-  if (count_ident_bytes(record) > MAX_IDENT_BYTES) {
-    error = too_large(arena, record, MAX_IDENT_BYTES, "bytes of identifiers");
-    return true;
-  }
-  return false;
 }
 
 // `name ! ( [Nusize ,] attrs... args... ) ;`, appended to `output`, whose
@@ -96,7 +78,9 @@ void push_invocation(Call& call, const Macro& macro, const AllTuples& record, co
 }  // namespace
 
 uint64_t count_expansion_tokens(const AllTuples& record, const Macro& macro) {
-  const uint64_t tuple = count_tuple_trees_of(macro, record.idents.size());
+  const uint64_t prefixes = record.idents.size();
+  const uint64_t tuple = macro.shape == TupleShape::Enumerated ? count_tuple_trees_enumerated(prefixes)
+                                                               : count_tuple_trees(prefixes);
   const uint64_t overhead =
       FRAME_TREES + (macro.passes_arity ? ARITY_TREES : 0) + (record.fake_variadic ? MAX_ATTRS_TREES : 0);
 
@@ -148,8 +132,12 @@ TokenStream expand(Call& call, const Macro& macro, const Input& input) {
   const Result<AllTuples, UserError> parsed = parse_all_tuples(arena, input);
   if (!parsed.ok()) return error_stream(call, parsed.error());
   const AllTuples& record = parsed.value();
-  UserError too_large;
-  if (exceeds_limits(arena, record, macro, too_large)) return error_stream(call, too_large);
+  if (count_expansion_tokens(record, macro) > MAX_EXPANSION_TOKENS) {
+    return error_stream(call, too_large(arena, record, MAX_EXPANSION_TOKENS, "tokens"));
+  }
+  if (count_ident_bytes(record) > MAX_IDENT_BYTES) {
+    return error_stream(call, too_large(arena, record, MAX_IDENT_BYTES, "bytes of identifiers"));
+  }
 
   const IdentTupleList list = macro.shape == TupleShape::Enumerated ? build_ident_tuples_enumerated(call, record)
                                                                     : build_ident_tuples(call, record);
