@@ -23,9 +23,6 @@ struct Str {
   bool starts_with(Str prefix) const {
     return prefix.size <= size && Str(data, prefix.size) == prefix;
   }
-  Str from(size_t offset) const {
-    return offset >= size ? Str(data + size, 0) : Str(data + offset, size - offset);
-  }
 
  private:
   static constexpr size_t length_of(const char* text) {

@@ -46,56 +46,68 @@ bool validate(Arena& arena, const Input& input) {
   return true;
 }
 
+namespace {
+
+// A piece of `kind` whose payload is yet to be set.
+Piece piece_of(uint8_t kind, Span span, uint32_t detail) {
+  Piece piece;
+  piece.span_handle = span.handle;
+  piece.bits = detail << Piece::KIND_BITS | kind;
+  return piece;
+}
+
+}  // namespace
+
 Piece make_ident(Str rendering, Span span) {
   const bool raw = rendering.starts_with("r#");
-  const Str name = raw ? rendering.from(2) : rendering;
+  const Str name = raw ? Str(rendering.data + 2, rendering.size - 2) : rendering;
   AT_ASSERT(name.size <= Piece::MAX_TEXT);
-  Piece piece = Piece(AT_OUT_IDENT, span, static_cast<uint32_t>(name.size) << 1 | (raw ? 1u : 0u));
-  piece.payload_.text = name.data;
+  Piece piece = piece_of(AT_OUT_IDENT, span, static_cast<uint32_t>(name.size) << 1 | (raw ? 1u : 0u));
+  piece.payload.text = name.data;
   return piece;
 }
 
 Piece copy_ident(InputToken ident) {
   AT_ASSERT(ident.kind() == AT_IDENT);
-  Piece piece = Piece(AT_OUT_INPUT_IDENT, ident.span(), 0);
-  piece.payload_.value = ident.index;
+  Piece piece = piece_of(AT_OUT_INPUT_IDENT, ident.span(), 0);
+  piece.payload.value = ident.index;
   return piece;
 }
 
 Piece make_punct(char ch, Span span) {
-  return Piece(AT_OUT_PUNCT, span, static_cast<unsigned char>(ch));
+  return piece_of(AT_OUT_PUNCT, span, static_cast<unsigned char>(ch));
 }
 
 Piece make_group(uint8_t delimiter, const SharedStream* content, Span span) {
   AT_ASSERT(content != nullptr && delimiter <= AT_NO_DELIMITER);
-  Piece piece = Piece(AT_OUT_GROUP, span, delimiter);
-  piece.payload_.stream = content;
+  Piece piece = piece_of(AT_OUT_GROUP, span, delimiter);
+  piece.payload.stream = content;
   return piece;
 }
 
 Piece splice(const SharedStream* stream) {
   AT_ASSERT(stream != nullptr);
-  Piece piece = Piece(AT_OUT_SPLICE, Span::call_site(), 0);
-  piece.payload_.stream = stream;
+  Piece piece = piece_of(AT_OUT_SPLICE, Span::call_site(), 0);
+  piece.payload.stream = stream;
   return piece;
 }
 
 Piece usize_unsuffixed(Arity value) {
-  Piece piece = Piece(AT_OUT_INT, Span::call_site(), 0);
-  piece.payload_.value = value;
+  Piece piece = piece_of(AT_OUT_INT, Span::call_site(), 0);
+  piece.payload.value = value;
   return piece;
 }
 
 Piece usize_suffixed(Arity value) {
-  Piece piece = Piece(AT_OUT_INT_USIZE, Span::call_site(), 0);
-  piece.payload_.value = value;
+  Piece piece = piece_of(AT_OUT_INT_USIZE, Span::call_site(), 0);
+  piece.payload.value = value;
   return piece;
 }
 
 Piece string_literal(Str value) {
   AT_ASSERT(value.size <= Piece::MAX_TEXT);
-  Piece piece = Piece(AT_OUT_STRING, Span::call_site(), static_cast<uint32_t>(value.size) << 1);
-  piece.payload_.text = value.data;
+  Piece piece = piece_of(AT_OUT_STRING, Span::call_site(), static_cast<uint32_t>(value.size) << 1);
+  piece.payload.text = value.data;
   return piece;
 }
 

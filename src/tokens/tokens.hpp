@@ -71,56 +71,41 @@ struct SharedStream;
 // One token tree of an output stream, or a shared stream spliced in flat: an
 // answer item in 16 bytes, because a stream holds one per token and they are
 // most of what a large expansion costs. Its kind is an AT_OUT_* below AT_OUT_END.
-class Piece {
- public:
-  Piece() = default;
-  uint8_t kind() const { return static_cast<uint8_t>(bits_ & KIND_MASK); }
-  Span span() const { return Span{span_}; }
+struct Piece {
+  union Payload {
+    uint64_t value;  // integers, input records
+    const char* text;
+    const SharedStream* stream;
+  } payload{};
+  uint32_t span_handle = AT_CALL_SITE;
+  // The kind in the low KIND_BITS; above them the text's length and whether
+  // an identifier is raw, the punct's character, or the group's delimiter.
+  uint32_t bits = 0;
+
+  static constexpr uint32_t KIND_BITS = 3;
+  // The longest text a piece holds.
+  static constexpr size_t MAX_TEXT = (size_t{1} << 28) - 1;
+
+  uint8_t kind() const { return static_cast<uint8_t>(bits & ((1u << KIND_BITS) - 1)); }
+  Span span() const { return Span{span_handle}; }
   // AT_OUT_IDENT: the name without `r#`; AT_OUT_STRING: the value.
-  Str text() const { return Str(payload_.text, detail() >> 1); }
+  Str text() const { return Str(payload.text, detail() >> 1); }
   // AT_OUT_IDENT: whether it is written `r#name`.
   bool raw() const { return (detail() & 1) != 0; }
   // AT_OUT_INT, AT_OUT_INT_USIZE.
-  uint64_t value() const { return payload_.value; }
+  uint64_t value() const { return payload.value; }
   // AT_OUT_INPUT_IDENT.
-  size_t input_record() const { return static_cast<size_t>(payload_.value); }
+  size_t input_record() const { return static_cast<size_t>(payload.value); }
   // AT_OUT_PUNCT.
   char ch() const { return static_cast<char>(detail()); }
   // AT_OUT_GROUP.
   uint8_t delimiter() const { return static_cast<uint8_t>(detail()); }
   // AT_OUT_GROUP, AT_OUT_SPLICE: the stream referred to; null for the other kinds.
   const SharedStream* stream() const {
-    return kind() == AT_OUT_GROUP || kind() == AT_OUT_SPLICE ? payload_.stream : nullptr;
+    return kind() == AT_OUT_GROUP || kind() == AT_OUT_SPLICE ? payload.stream : nullptr;
   }
-
-  // The longest text a piece holds.
-  static constexpr size_t MAX_TEXT = (size_t{1} << 28) - 1;
-
- private:
-  friend Piece make_ident(Str rendering, Span span);
-  friend Piece make_punct(char ch, Span span);
-  friend Piece copy_ident(InputToken ident);
-  friend Piece make_group(uint8_t delimiter, const SharedStream* content, Span span);
-  friend Piece splice(const SharedStream* stream);
-  friend Piece usize_unsuffixed(Arity value);
-  friend Piece usize_suffixed(Arity value);
-  friend Piece string_literal(Str value);
-
-  static constexpr uint32_t KIND_BITS = 3;
-  static constexpr uint32_t KIND_MASK = (1u << KIND_BITS) - 1;
-
-  Piece(uint8_t kind, Span span, uint32_t detail) : span_(span.handle), bits_(detail << KIND_BITS | kind) {}
-  uint32_t detail() const { return bits_ >> KIND_BITS; }
-
-  union Payload {
-    uint64_t value;  // integers, input records
-    const char* text;
-    const SharedStream* stream;
-  } payload_{};
-  uint32_t span_ = AT_CALL_SITE;
-  // The kind in the low bits; above it the text's length and whether an
-  // identifier is raw, the punct's character, or the group's delimiter.
-  uint32_t bits_ = 0;
+  // What the kind's bits leave: see `bits`.
+  uint32_t detail() const { return bits >> KIND_BITS; }
 };
 
 static_assert(sizeof(Piece) == 16, "a piece is two words on every target");
