@@ -48,6 +48,13 @@ bool KeywordMatcher::operator()(Str text) const {
 
 namespace {
 
+// The matcher over `Keyword`'s whole word list.
+template <class Keyword>
+const KeywordMatcher& matcher_of() {
+  static constexpr KeywordMatcher matcher{Keyword::KEYWORDS, sizeof(Keyword::KEYWORDS) / sizeof(Str)};
+  return matcher;
+}
+
 // An identifier whose text is the keyword; a mismatch fails with a reason.
 template <class Keyword>
 Result<Keyword, Failure> read_keyword(Arena& arena, TokenCursor& cursor) {
@@ -79,15 +86,9 @@ Result<TokenCursor, Failure> open_group(TokenCursor& cursor, uint8_t delimiter, 
 
 }  // namespace
 
-const KeywordMatcher& KDoc::MATCHFN() {
-  static constexpr KeywordMatcher matcher{KEYWORDS, 1};
-  return matcher;
-}
+const KeywordMatcher& KDoc::MATCHFN() { return matcher_of<KDoc>(); }
 
-const KeywordMatcher& KFakeVariadic::MATCHFN() {
-  static constexpr KeywordMatcher matcher{KEYWORDS, 1};
-  return matcher;
-}
+const KeywordMatcher& KFakeVariadic::MATCHFN() { return matcher_of<KFakeVariadic>(); }
 
 Result<KDoc, Failure> KDoc::read(Arena& arena, TokenCursor& cursor) {
   return read_keyword<KDoc>(arena, cursor);
