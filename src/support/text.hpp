@@ -25,7 +25,6 @@ class Text {
     chars_.append(*arena_, View<char>{text.data, text.size});
     return *this;
   }
-  Text& operator<<(const char* text) { return *this << Str(text); }
   Text& operator<<(char ch) {
     chars_.push(*arena_, ch);
     return *this;
