@@ -168,6 +168,56 @@ mod tests {
     /// A mirrored type: its name in the header without `at_`, its size, its fields' offsets.
     type Mirrored = (&'static str, usize, Vec<(&'static str, usize)>);
 
+    /// Every `AT_NAME = N` of the header's enums, and its version.
+    fn header_constants() -> Vec<(String, u64)> {
+        let mut found = Vec::new();
+        for line in include_str!("../tokens/abi.h").lines() {
+            if let Some(version) = line.strip_prefix("#define AT_ABI_VERSION ") {
+                found.push(("ABI_VERSION".to_string(), version.trim().parse().expect("a number")));
+            }
+            for part in line.split(['{', ',']) {
+                if let Some((name, value)) =
+                    part.trim().strip_prefix("AT_").and_then(|p| p.split_once(" = "))
+                {
+                    let digits: String = value.chars().take_while(char::is_ascii_digit).collect();
+                    found.push((name.to_string(), digits.parse().expect("a number")));
+                }
+            }
+        }
+        found
+    }
+
+    #[test]
+    fn every_constant_is_the_headers() {
+        let ours: Vec<(&str, u64)> = vec![
+            ("ABI_VERSION", u64::from(ABI_VERSION)),
+            ("IDENT", IDENT.into()),
+            ("PUNCT", PUNCT.into()),
+            ("LITERAL", LITERAL.into()),
+            ("GROUP", GROUP.into()),
+            ("PARENTHESIS", PARENTHESIS.into()),
+            ("BRACE", BRACE.into()),
+            ("BRACKET", BRACKET.into()),
+            ("NO_DELIMITER", NO_DELIMITER.into()),
+            ("ALONE", ALONE.into()),
+            ("JOINT", JOINT.into()),
+            ("OUT_IDENT", OUT_IDENT.into()),
+            ("OUT_PUNCT", OUT_PUNCT.into()),
+            ("OUT_INT", OUT_INT.into()),
+            ("OUT_INT_USIZE", OUT_INT_USIZE.into()),
+            ("OUT_STRING", OUT_STRING.into()),
+            ("OUT_GROUP", OUT_GROUP.into()),
+            ("OUT_SPLICE", OUT_SPLICE.into()),
+            ("OUT_INPUT_IDENT", OUT_INPUT_IDENT.into()),
+            ("OUT_END", OUT_END.into()),
+        ];
+        let header = header_constants();
+        let ours: Vec<(String, u64)> =
+            ours.iter().map(|(name, value)| (name.to_string(), *value)).collect();
+        assert_eq!(ours, header);
+        assert_eq!(CALL_SITE, u32::MAX, "AT_CALL_SITE is UINT32_MAX");
+    }
+
     #[test]
     fn every_offset_and_size_is_the_headers() {
         let mirror: Vec<Mirrored> = vec![
