@@ -62,6 +62,17 @@ struct Flat {
 #[derive(Default)]
 struct Text(Vec<u8>);
 
+impl Text {
+    /// A punctuation character: ASCII, as the compiler makes them.
+    fn push(&mut self, ch: char) {
+        if ch.is_ascii() {
+            self.0.push(ch as u8);
+        } else {
+            let _ = self.write_char(ch);
+        }
+    }
+}
+
 impl Write for Text {
     fn write_str(&mut self, text: &str) -> std::fmt::Result {
         // Proc macros build at opt-level 0, where one copy runs a few hundred
@@ -138,7 +149,7 @@ impl Flat {
                 abi::IDENT
             }
             TokenTree::Punct(punct) => {
-                let _ = self.text.write_char(punct.as_char());
+                self.text.push(punct.as_char());
                 spacing = match punct.spacing() {
                     Spacing::Alone => abi::ALONE,
                     Spacing::Joint => abi::JOINT,
