@@ -4,8 +4,11 @@
 # who can reach crates.io, and nothing in the repository redirects cargo.
 # Sourcing it again in the same shell asks the network no second time.
 
+# ALL_TUPLES_CRATES names another directory of crates to use in its place
+# (scripts/newer-cc.sh makes one that holds the cc of crates.io users).
 project_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 debian_registry=/usr/share/cargo/registry
+crates_source=${ALL_TUPLES_CRATES:-$debian_registry}
 
 reaches_crates_io() {
   command -v curl >/dev/null 2>&1 || return 1
@@ -19,16 +22,15 @@ if [ -z "${crates_offline:-}" ]; then
   fi
 fi
 
-if [ "$crates_offline" = yes ] && [ -d "$debian_registry" ] &&
-  [ "${CARGO_HOME:-}" != "$project_root/target/offline-cargo-home" ]; then
-  offline_home="$project_root/target/offline-cargo-home"
+offline_home="$project_root/target/offline-cargo-home${ALL_TUPLES_CRATES:+-$(basename "$crates_source")}"
+if [ "$crates_offline" = yes ] && [ -d "$crates_source" ] && [ "${CARGO_HOME:-}" != "$offline_home" ]; then
   mkdir -p "$offline_home"
   cat > "$offline_home/config.toml" <<TOML
 [source.crates-io]
-replace-with = "debian"
+replace-with = "offline"
 
-[source.debian]
-directory = "$debian_registry"
+[source.offline]
+directory = "$crates_source"
 
 [net]
 offline = true
@@ -36,7 +38,7 @@ TOML
   # rustup's proxies find their toolchains through RUSTUP_HOME, not CARGO_HOME.
   export RUSTUP_HOME="${RUSTUP_HOME:-$HOME/.rustup}"
   export CARGO_HOME="$offline_home"
-  echo "cargo-env: crates.io is out of reach; using the crates in $debian_registry" >&2
+  echo "cargo-env: crates.io is out of reach; using the crates in $crates_source" >&2
 fi
 
 # Debian's proc-macro2 1.0.47 (under trybuild) turns on a nightly feature that

@@ -21,8 +21,8 @@ mapfile -t sources < <(find src -name '*.cpp' | sort)
 
 # The core's assertions on, in the core and in the harness that includes its headers.
 common=(-std=c++17 -g -fno-omit-frame-pointer -Isrc -Wall -Wextra -Werror -DALL_TUPLES_CHECKS)
-# The core with the flags that build.rs gives it.
-mapfile -t core_flags < <(sed -n 's/^gnu //p' src/core.flags)
+# The core with the flags that the crate's build gives it, and the warnings as errors.
+mapfile -t core_flags < <(sed -n 's/^\(warn \)\?gnu //p' src/core.flags)
 echo "fuzz: building $build/fuzz_expand with $cxx"
 sanitizers=(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
 # Compiles the core into $build/<prefix>*.o with the given flags.

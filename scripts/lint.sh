@@ -19,7 +19,7 @@ step() { echo "lint: $*"; }
 flags=(-std=c++17 -Isrc -Wall -Wextra -Werror)
 # The core with its own flags, and without the C++ standard headers: it needs
 # the C headers alone, so that it builds where a compiler has no C++ headers.
-mapfile -t core_flags < <(sed -n 's/^gnu //p' src/core.flags)
+mapfile -t core_flags < <(sed -n 's/^\(warn \)\?gnu //p' src/core.flags)
 core_flags+=(-nostdinc++)
 for cxx in g++ clang++; do
   step "$cxx -Wall -Wextra -Werror, the core with ${core_flags[*]}"
@@ -35,22 +35,20 @@ for cxx in g++ clang++; do
   done
 done
 
-# The core as build.rs compiles it for the crate: its flags, and its files as
-# one unit (one job) and as several (more jobs), so that no names clash.
+# The core as the crate's build compiles it: its flags, and its files joined
+# into the build's units, so that no names clash between the files of a unit.
 for cxx in g++ clang++; do
-  for jobs in 1 2 4; do
-    step "cargo build -j$jobs, CXX=$cxx CXXFLAGS=-Werror"
-    CXX="$cxx" CXXFLAGS=-Werror CARGO_TARGET_DIR="$build/cargo-$cxx-j$jobs" cargo build --quiet -j"$jobs" ||
-      failures+=("cargo build -j$jobs with $cxx -Werror")
-  done
+  step "cargo build, CXX=$cxx"
+  CXX="$cxx" CARGO_TARGET_DIR="$build/cargo-$cxx" cargo build --quiet ||
+    failures+=("cargo build with $cxx")
 done
 
-# The core links against the C library alone: the archive that build.rs made
+# The core links against the C library alone: the archive that the crate's build made
 # above may leave unresolved only C library symbols (malloc, memcpy...),
 # nothing of the C++ runtime (operator new, __cxa_*, __gxx_personality, unwinder).
 for cxx in g++ clang++; do
   step "$cxx: the core references no C++ runtime symbol"
-  archives=("$build/cargo-$cxx-j1"/debug/build/all-tuples-*/out/liball_tuples_core.a)
+  archives=("$build/cargo-$cxx"/debug/build/all-tuples-*/out/liball_tuples_core.a)
   if [ ! -f "${archives[0]}" ]; then
     failures+=("no core archive built by $cxx")
     continue

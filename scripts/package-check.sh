@@ -22,14 +22,14 @@ cargo package --list --allow-dirty >"$work/list" 2>"$work/list.err" || {
   fail "cargo package --list"
 }
 
-allowed='^(Cargo\.toml|Cargo\.toml\.orig|Cargo\.lock|\.cargo_vcs_info\.json|README\.md|CHANGELOG\.md|LICENSE-MIT|LICENSE-APACHE|build\.rs|src/core\.flags|src/.*\.(rs|cpp|hpp|h))$'
+allowed='^(Cargo\.toml|Cargo\.toml\.orig|Cargo\.lock|\.cargo_vcs_info\.json|README\.md|CHANGELOG\.md|LICENSE-MIT|LICENSE-APACHE|build/[a-z_]+\.rs|src/core\.flags|src/.*\.(rs|cpp|hpp|h))$'
 if grep -Ev "$allowed" "$work/list" >"$work/extra"; then
   fail "files the build does not need are packaged: $(tr '\n' ' ' <"$work/extra")"
 fi
-for required in Cargo.toml README.md CHANGELOG.md LICENSE-MIT LICENSE-APACHE build.rs src/lib.rs src/core.flags; do
+for required in Cargo.toml README.md CHANGELOG.md LICENSE-MIT LICENSE-APACHE build/main.rs src/lib.rs src/core.flags; do
   grep -qx "$required" "$work/list" || fail "$required is not packaged"
 done
-# Every C++ file under src/ ships, whether or not build.rs names it today.
+# Every C++ file under src/ ships, whether or not the build script names it today.
 while IFS= read -r file; do
   grep -qxF "$file" "$work/list" || fail "$file is not packaged"
 done < <(find src -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) | sort)
@@ -53,6 +53,11 @@ echo "package-check: built $(basename "$crate") ($(wc -c <"$crate") bytes)"
 
 tar -xzf "$crate" -C "$work"
 unpacked="$work/all-tuples-$version"
+# A registry without crate checksums (Debian's writes this text in their place)
+# would publish a lockfile that cargo rejects.
+if grep -q 'Could not get crate checksum' "$unpacked/Cargo.lock" 2>/dev/null; then
+  fail "the packaged Cargo.lock holds checksum placeholders: $(grep -B3 'Could not get crate checksum' "$unpacked/Cargo.lock" | sed -n 's/^name = //p' | tr -d '"' | paste -sd' ' -)"
+fi
 grep -q '^\[package.metadata.docs.rs\]' "$unpacked/Cargo.toml" || fail "package.metadata.docs.rs is not set"
 sed -n '/^\[package.metadata.docs.rs\]/,/^\[/p' "$unpacked/Cargo.toml" | tr -d ' \n' |
   grep -qF 'rustdoc-args=["--cfg","docsrs"' || fail "docs.rs does not pass --cfg docsrs"

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The core inside users' build environments. Flags that cannot serve a library
-# loaded into rustc (LTO, sanitizers, coverage, a foreign word size or no PIC)
-# and a compiler without C++ headers still give a crate that expands: one
-# expansion test passes under each. A build that cannot give a host object
-# (no C++ compiler, a failing one, a cross compiler as CXX, a target flag in
-# CXXFLAGS) stops with the crate's one message, not with a wall of compiler or
-# linker errors or a crate that rustc cannot load. A changed variable reruns
-# the build script: a broken build, then a fixed environment, builds again in
-# the same target folder.
+# loaded into rustc (LTO, sanitizers, coverage, a foreign word size, target or
+# no PIC) and a compiler without C++ headers still give a crate that expands:
+# one expansion test passes under each, also with two flag variables set. A
+# build that cannot give a host object (no C++ compiler, a failing one, a cross
+# compiler as CXX, cc turned off) stops with the crate's one message, not with
+# a wall of compiler or linker errors or a crate that rustc cannot load. A
+# changed variable reruns the build script: a broken build, then a fixed
+# environment, builds again in the same target folder; only a C++ input
+# reruns it. The proc macro is the same bytes at any job count.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/cargo-env.sh"
 cd "$project_root"
@@ -72,10 +73,11 @@ if command -v x86_64-w64-mingw32-g++ >/dev/null; then
 else
   echo "build-env: cross-cxx: skipped, no x86_64-w64-mingw32-g++"
 fi
-expect_clear_failure target-in-cxxflags "$foreign" CXX=clang++ CXXFLAGS=--target=wasm32-unknown-unknown
+expect_clear_failure cc-force-disable "CC_FORCE_DISABLE=\"1\" turns off the cc crate" CC_FORCE_DISABLE=1
 
 # The cases below share one target folder and delete nothing: each change of
 # the environment must rerun the build script by itself.
+host=$(rustc -vV | sed -n 's/^host: //p')
 expansion_test=all_tuples
 
 # Runs one expansion test with the given environment; it must pass.
@@ -102,11 +104,25 @@ expect_expansion sanitizers-coverage CXX=g++ CXXFLAGS="-fsanitize=address -fsani
 expect_expansion no-pic-32-bit CXX=g++ CXXFLAGS="-fno-pic -m32"
 # A clang++ that finds no C++ standard headers.
 expect_expansion no-cxx-headers CXX=clang++ CXXFLAGS=-nostdinc++
+# A target for another machine, whichever variable brings it: left out.
+expect_expansion target-in-cxxflags CXX=clang++ CXXFLAGS=--target=wasm32-unknown-unknown
+expect_expansion target-x32 CXX=clang++ CXXFLAGS=--target=x86_64-linux-gnux32
+expect_expansion host-cxxflags-alone HOST_CXXFLAGS="-O1 -flto -fno-pic -m32"
+# Two variables at once: cc 1.0 takes the most specific, later versions join them all.
+expect_expansion two-variables-pic HOST_CXXFLAGS=-O1 CXXFLAGS=-fno-pic
+expect_expansion two-variables-triple "CXXFLAGS_${host//-/_}=-g" CXXFLAGS=-fno-pic
+expect_expansion two-variables-word-size HOST_CXXFLAGS=-O1 CXXFLAGS=-m32
+expect_expansion two-variables-target CXX=clang++ CXXFLAGS=--target=wasm32-unknown-unknown HOST_CXXFLAGS=-O1
+# Flags split as a shell would, from the cc that reads CC_SHELL_ESCAPED_FLAGS (1.0.80 on).
+cc_version=$(grep -A1 '^name = "cc"$' Cargo.lock | sed -n 's/^version = "\(.*\)"$/\1/p')
+case "$cc_version" in
+  1.0.*) echo "build-env: shell-escaped-flags: skipped, cc $cc_version splits flags at spaces" ;;
+  *) expect_expansion shell-escaped-flags CC_SHELL_ESCAPED_FLAGS=1 CXXFLAGS="-DLABEL='a b' '-fsanitize=address'" ;;
+esac
 
 # Stale core: a build whose core leaves a symbol undefined (the fault-injection
 # hook, which only the robustness tests define) must fail at the link, naming
 # it; the same build without that flag, in the same folder, must then pass.
-host=$(rustc -vV | sed -n 's/^host: //p')
 bad_flags="CXXFLAGS_${host//-/_}=-DALL_TUPLES_FAULT_INJECTION"
 log="$scratch/stale-bad.log"
 if env "$bad_flags" CARGO_TARGET_DIR="$target" cargo test --quiet --test "$expansion_test" >"$log" 2>&1; then
@@ -118,6 +134,40 @@ elif ! grep -q 'at_test_refuse_allocation' "$log"; then
   failures=$((failures + 1))
 else
   expect_expansion stale-core-fixed
+fi
+
+# The same proc macro, byte for byte, whatever the job count.
+lib() { find "$target/debug/deps" -maxdepth 1 -name 'liball_tuples-*.so' -newer "$1" | head -n 1; }
+for jobs in 1 4; do
+  cargo clean --quiet -p all-tuples --target-dir "$target"
+  touch "$scratch/j$jobs"
+  CARGO_TARGET_DIR="$target" cargo build --quiet -j"$jobs" --lib >"$scratch/j$jobs.log" 2>&1 || cat "$scratch/j$jobs.log" >&2
+  cp "$(lib "$scratch/j$jobs")" "$scratch/j$jobs.so" 2>/dev/null || true
+done
+if [ -s "$scratch/j1.so" ] && cmp -s "$scratch/j1.so" "$scratch/j4.so"; then
+  echo "build-env: same-bytes-any-jobs: ok"
+else
+  echo "build-env: same-bytes-any-jobs: the proc macro differs between -j1 and -j4 (or was not built)" >&2
+  failures=$((failures + 1))
+fi
+
+# Only the C++ inputs rerun the build script: an edit of a Rust file does not recompile the core.
+archive=$(find "$target"/debug/build/all-tuples-*/out -name liball_tuples_core.a -newer "$scratch/j4" | head -n 1)
+touch "$scratch/edits"
+touch src/lib.rs
+CARGO_TARGET_DIR="$target" cargo build --quiet --lib
+if [ -z "$archive" ] || [ "$archive" -nt "$scratch/edits" ]; then
+  echo "build-env: rerun-on-cxx-only: an edit of src/lib.rs recompiled the core" >&2
+  failures=$((failures + 1))
+else
+  touch src/support/str.hpp
+  CARGO_TARGET_DIR="$target" cargo build --quiet --lib
+  if [ "$archive" -nt "$scratch/edits" ]; then
+    echo "build-env: rerun-on-cxx-only: ok"
+  else
+    echo "build-env: rerun-on-cxx-only: an edit of a C++ header did not recompile the core" >&2
+    failures=$((failures + 1))
+  fi
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The crate with the cc that crates.io users get today, where crates.io is out
+# of reach: Debian's packaged crates joined with the crate files of .ci/crates
+# (cc 1.4.2 and 1.4.0, their dependencies) into one cargo directory source, and
+# a copy of the tree, so that the checkout's own Cargo.lock stays as it is.
+#   newest  a new lockfile takes cc 1.4.2: `cargo test` and the build
+#           environments (tests/robustness/build_env.sh) pass with it
+#   msrv    Debian's cargo and rustc 1.63: a new lockfile fails as the README
+#           says, and with the README's pin `cargo test` passes
+# Usage: bash scripts/newer-cc.sh [newest] [msrv]   (default: both)
+set -euo pipefail
+source "$(dirname "$0")/setup.sh" build test
+cd "$project_root"
+legs=("$@")
+[ ${#legs[@]} -gt 0 ] || legs=(newest msrv)
+
+work="${CARGO_TARGET_DIR:-$project_root/target}/newer-cc"
+fail() {
+  echo "newer-cc: FAILED: $*" >&2
+  exit 1
+}
+
+# The directory source: a link per Debian crate, an unpacked folder per crate file.
+source_dir="$work/crates"
+rm -rf "$source_dir"
+mkdir -p "$source_dir"
+for crate in "$debian_registry"/*/; do
+  ln -s "${crate%/}" "$source_dir/$(basename "$crate")"
+done
+for file in .ci/crates/*.crate; do
+  name=$(basename "$file" .crate)
+  rm -f "$source_dir/$name"
+  tar -xzf "$file" -C "$source_dir"
+  printf '{"files":{},"package":"%s"}' "$(sha256sum "$file" | cut -d' ' -f1)" >"$source_dir/$name/.cargo-checksum.json"
+done
+
+# The tree as it is, uncommitted changes included, without its lockfile.
+tree="$work/tree"
+rm -rf "$tree"
+mkdir -p "$tree"
+git ls-files -z --cached --others --exclude-standard | grep -zv '^Cargo.lock$' |
+  xargs -0 -I{} cp --parents {} "$tree" 2>/dev/null || true
+export ALL_TUPLES_CRATES="$source_dir"
+
+# The version of `crate` in the copy's lockfile.
+locked() { sed -n "/^name = \"$1\"$/{n;s/^version = \"\\(.*\\)\"$/\\1/p}" "$tree/Cargo.lock"; }
+
+for leg in "${legs[@]}"; do
+  case "$leg" in
+    newest)
+      (cd "$tree" && source scripts/cargo-env.sh && cargo generate-lockfile --quiet)
+      [ "$(locked cc)" = 1.4.2 ] || fail "[newest] the lockfile took cc $(locked cc), not 1.4.2"
+      echo "newer-cc: [newest] cc $(locked cc), find-msvc-tools $(locked find-msvc-tools), shlex $(locked shlex)"
+      (cd "$tree" && source scripts/cargo-env.sh && cargo test --quiet) || fail "[newest] cargo test"
+      (cd "$tree" && bash tests/robustness/build_env.sh) || fail "[newest] build_env.sh"
+      echo "newer-cc: [newest] ok"
+      ;;
+    msrv)
+      msrv=(env RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc /usr/bin/cargo)
+      "${msrv[@]}" --version >/dev/null 2>&1 || fail "[msrv] Debian's cargo is not installed"
+      rm -f "$tree/Cargo.lock"
+      log="$work/msrv-unpinned.log"
+      if (cd "$tree" && source scripts/cargo-env.sh && "${msrv[@]}" build) >"$log" 2>&1; then
+        fail "[msrv] Rust 1.63 built with cc $(locked cc): the README's pin is not needed"
+      fi
+      grep -q 'requires rustc 1.64.0 or newer' "$log" || { tail -n 20 "$log" >&2; fail "[msrv] the unpinned build failed otherwise"; }
+      # The pin as the README gives it for a lockfile written by a cargo from 1.84 on.
+      rm -f "$tree/Cargo.lock"
+      (cd "$tree" && source scripts/cargo-env.sh &&
+        CARGO_RESOLVER_INCOMPATIBLE_RUST_VERSIONS=fallback cargo generate-lockfile --quiet)
+      echo "newer-cc: [msrv] unpinned: refused as the README says; pinned: cc $(locked cc), find-msvc-tools $(locked find-msvc-tools)"
+      (cd "$tree" && source scripts/cargo-env.sh && "${msrv[@]}" test --quiet) || fail "[msrv] cargo test with Rust 1.63"
+      echo "newer-cc: [msrv] ok"
+      ;;
+    *) fail "unknown leg $leg (newest, msrv)" ;;
+  esac
+done
