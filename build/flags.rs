@@ -22,6 +22,32 @@ pub const UNFIT: &[&str] = &[
     "-fcoverage-mapping",
 ];
 
+/// The core's optimisation level, from the flags file's `opt-level` line.
+pub fn opt_level(file: &str) -> u32 {
+    for line in file.lines() {
+        if let Some(level) = line.strip_prefix("opt-level ") {
+            if let Ok(level) = level.trim().parse() {
+                return level;
+            }
+        }
+    }
+    0
+}
+
+/// The flags file's flags for the crate's build with cl (`msvc`) or a GNU
+/// driver: its family's lines, and the `quiet` ones; not the `warn` ones.
+pub fn core_flags(file: &str, msvc: bool) -> Vec<&str> {
+    let family = if msvc { "msvc " } else { "gnu " };
+    let mut found = Vec::new();
+    for line in file.lines() {
+        let line = line.strip_prefix("quiet ").unwrap_or(line);
+        if let Some(flag) = line.strip_prefix(family) {
+            found.push(flag.trim());
+        }
+    }
+    found
+}
+
 /// The variables that cc reads for a compile, each under the four names of `variable_names`.
 pub const PER_TARGET: &[&str] = &["CXX", "CXXFLAGS", "AR"];
 
@@ -47,41 +73,6 @@ pub fn switch_on(value: Option<&str>) -> bool {
         Some(value) => !matches!(value, "" | "0" | "no" | "false"),
         None => false,
     }
-}
-
-/// The words of a flag variable as cc splits them: at ASCII whitespace, or,
-/// when `shell_escaped`, with a shell's quotes and backslashes.
-pub fn words(value: &str, shell_escaped: bool) -> Vec<String> {
-    if !shell_escaped {
-        let mut words = Vec::new();
-        for word in value.split_ascii_whitespace() {
-            words.push(word.to_string());
-        }
-        return words;
-    }
-    let mut words = Vec::new();
-    let mut word: Option<String> = None;
-    let mut quote = None;
-    let mut chars = value.chars();
-    while let Some(c) = chars.next() {
-        match (quote, c) {
-            (Some(open), c) if c == open => quote = None,
-            (Some('"'), '\\') | (None, '\\') => {
-                if let Some(next) = chars.next() {
-                    word.get_or_insert_with(String::new).push(next);
-                }
-            }
-            (Some(_), c) => word.get_or_insert_with(String::new).push(c),
-            (None, '\'') | (None, '"') => {
-                quote = Some(c);
-                word.get_or_insert_with(String::new);
-            }
-            (None, c) if c.is_ascii_whitespace() => words.extend(word.take()),
-            (None, c) => word.get_or_insert_with(String::new).push(c),
-        }
-    }
-    words.extend(word);
-    words
 }
 
 /// Whether `flag` matches one of `patterns` (a trailing `*` matches any rest).
@@ -146,16 +137,19 @@ pub fn host_needs(arch: &str, os: &str, pointer_width: &str) -> Vec<&'static str
     needs
 }
 
-/// The first of `variables` (name and value, most specific first) whose
-/// words hold `flag`: the variable that brought it.
-pub fn origin<'a>(
-    flag: &str,
-    variables: &'a [(String, String)],
-    shell_escaped: bool,
-) -> Option<&'a str> {
+/// The first of `variables` (name and value, most specific first) that
+/// holds `flag` as a word of its own, split at spaces or quoted as a shell
+/// would (`CC_SHELL_ESCAPED_FLAGS`): the variable that brought it.
+pub fn origin<'a>(flag: &str, variables: &'a [(String, String)]) -> Option<&'a str> {
+    let edge = |c: Option<char>| match c {
+        Some(c) => c.is_ascii_whitespace() || c == '\'' || c == '"',
+        None => true,
+    };
     for (name, value) in variables {
-        for word in words(value, shell_escaped) {
-            if word == flag {
+        for (at, _) in value.match_indices(flag) {
+            if edge(value[..at].chars().next_back())
+                && edge(value[at + flag.len()..].chars().next())
+            {
                 return Some(name);
             }
         }

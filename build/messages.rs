@@ -46,7 +46,7 @@ pub fn not_for_host(host: &str, produced: &str, cxx: Option<(&str, &str)>) -> St
 
 /// The flags left out of the core's compile, each with the variable that
 /// brought it (None: cc chose it).
-pub fn left_out(flags: &[(String, Option<&str>)]) -> String {
+pub fn left_out(flags: &[(&str, Option<&str>)]) -> String {
     let mut text = String::from("all-tuples: left out of the core's compile, which rustc loads:");
     for (flag, origin) in flags {
         text += &format!(" {} ({})", flag, origin.unwrap_or("from cc"));

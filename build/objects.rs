@@ -63,33 +63,23 @@ pub fn expected(
 
 /// What the first bytes of an object say it is.
 pub fn kind(header: &[u8; HEADER]) -> ObjectKind {
-    let magic = [header[0], header[1], header[2], header[3]];
+    let kind =
+        |format, bits, little_endian, machine| ObjectKind { format, bits, little_endian, machine };
     let little = |at: usize| u32::from(header[at]) | u32::from(header[at + 1]) << 8;
-    let other = |format| ObjectKind { format, bits: 0, little_endian: true, machine: 0 };
-    match magic {
+    let bits = if header[4] == 1 { 32 } else { 64 };
+    match header[..4] {
+        [0x7f, b'E', b'L', b'F'] if header[5] == 1 => kind("ELF", bits, true, little(18)),
         [0x7f, b'E', b'L', b'F'] => {
-            let bits = if header[4] == 1 { 32 } else { 64 };
-            match header[5] {
-                1 => ObjectKind { format: "ELF", bits, little_endian: true, machine: little(18) },
-                _ => ObjectKind {
-                    format: "ELF",
-                    bits,
-                    little_endian: false,
-                    machine: u32::from(header[18]) << 8 | u32::from(header[19]),
-                },
-            }
+            kind("ELF", bits, false, u32::from(header[18]) << 8 | u32::from(header[19]))
         }
-        [0xcf, 0xfa, 0xed, 0xfe] | [0xce, 0xfa, 0xed, 0xfe] => ObjectKind {
-            format: "Mach-O",
-            bits: 0,
-            little_endian: true,
-            machine: little(4) | little(6) << 16,
-        },
+        [0xcf, 0xfa, 0xed, 0xfe] | [0xce, 0xfa, 0xed, 0xfe] => {
+            kind("Mach-O", 0, true, little(4) | little(6) << 16)
+        }
         [b'B', b'C', 0xc0, 0xde] | [0xde, 0xc0, 0x17, 0x0b] => {
-            other("LLVM bitcode, not machine code")
+            kind("LLVM bitcode, not machine code", 0, true, 0)
         }
-        [0, b'a', b's', b'm'] => other("a WebAssembly object"),
-        _ => ObjectKind { format: "COFF", bits: 0, little_endian: true, machine: little(0) },
+        [0, b'a', b's', b'm'] => kind("a WebAssembly object", 0, true, 0),
+        _ => kind("COFF", 0, true, little(0)),
     }
 }
 

@@ -1,6 +1,7 @@
 //! The build script's decisions, as plain functions: which of cc's flags the
-//! core's compile keeps, which variables cc reads, what the host needs last,
-//! which objects the host loads, and how the files make units.
+//! core's compile keeps and which variable brought them, which variables cc
+//! reads, what the host needs last, which objects the host loads, and how the
+//! files make units.
 
 #[allow(dead_code)]
 #[path = "../build/flags.rs"]
@@ -112,40 +113,42 @@ fn the_host_needs_come_last_for_its_word_size_and_shared_objects() {
 }
 
 #[test]
-fn flag_variables_split_as_cc_splits_them() {
-    // (value, shell-escaped, words)
-    let cases: &[(&str, bool, &[&str])] = &[
-        ("  -O1\t-g  ", false, &["-O1", "-g"]),
-        ("-DX=\"a b\" -O1", false, &["-DX=\"a", "b\"", "-O1"]),
-        ("-DX=\"a b\" -O1", true, &["-DX=a b", "-O1"]),
-        ("'-fsanitize=address' -g", true, &["-fsanitize=address", "-g"]),
-        ("-DY=a\\ b \"c\\\"d\"", true, &["-DY=a b", "c\"d"]),
-        ("'a\\b' ''", true, &["a\\b", ""]),
-    ];
-    for (value, shell_escaped, words) in cases {
-        assert_eq!(flags::words(value, *shell_escaped), *words, "{:?}", value);
-    }
-}
-
-#[test]
 fn a_left_out_flag_is_named_with_the_variable_that_brought_it() {
     let variables = [
         ("CXXFLAGS_x86_64_unknown_linux_gnu".to_string(), "-g".to_string()),
-        ("HOST_CXXFLAGS".to_string(), "-O1 -flto".to_string()),
-        ("CXXFLAGS".to_string(), "-flto -fsanitize=address".to_string()),
+        ("HOST_CXXFLAGS".to_string(), "-O1 -flto=auto".to_string()),
+        ("CXXFLAGS".to_string(), "-flto\t-fsanitize=address".to_string()),
         ("CXX".to_string(), "g++ '--coverage'".to_string()),
     ];
-    assert_eq!(flags::origin("-flto", &variables, false), Some("HOST_CXXFLAGS"));
-    assert_eq!(flags::origin("-fsanitize=address", &variables, false), Some("CXXFLAGS"));
-    assert_eq!(flags::origin("--coverage", &variables, false), None);
-    assert_eq!(flags::origin("--coverage", &variables, true), Some("CXX"));
-    // cc adds `-flto=thin` itself under `-Clinker-plugin-lto`.
-    assert_eq!(flags::origin("-flto=thin", &variables, false), None);
-    let line = messages::left_out(&[
-        ("-flto".to_string(), Some("HOST_CXXFLAGS")),
-        ("-flto=thin".to_string(), None),
-    ]);
+    // (flag, the variable named)
+    let cases = [
+        ("-flto", Some("CXXFLAGS")),
+        ("-flto=auto", Some("HOST_CXXFLAGS")),
+        ("-fsanitize=address", Some("CXXFLAGS")),
+        // Quoted, as CC_SHELL_ESCAPED_FLAGS lets cc read it.
+        ("--coverage", Some("CXX")),
+        ("-fsanitize", None),
+        // cc adds `-flto=thin` itself under `-Clinker-plugin-lto`.
+        ("-flto=thin", None),
+    ];
+    for (flag, named) in cases {
+        assert_eq!(flags::origin(flag, &variables), named, "{}", flag);
+    }
+    let line = messages::left_out(&[("-flto", Some("HOST_CXXFLAGS")), ("-flto=thin", None)]);
     assert!(line.ends_with(": -flto (HOST_CXXFLAGS) -flto=thin (from cc)"), "{}", line);
+}
+
+#[test]
+fn the_crate_builds_the_core_quiet_and_contributors_with_warnings() {
+    let file = include_str!("../src/core.flags");
+    let gnu = flags::core_flags(file, false);
+    assert!(gnu.contains(&"-std=c++17") && gnu.contains(&"-fno-exceptions"), "{:?}", gnu);
+    assert_eq!(gnu.last(), Some(&"-w"));
+    assert!(!gnu.iter().any(|flag| flag.starts_with("-W")), "{:?}", gnu);
+    let msvc = flags::core_flags(file, true);
+    assert!(msvc.contains(&"/std:c++17") && msvc.contains(&"/W0"), "{:?}", msvc);
+    assert!(!msvc.contains(&"/W4"), "{:?}", msvc);
+    assert_eq!(flags::opt_level(file), 0);
 }
 
 #[test]
