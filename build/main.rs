@@ -22,7 +22,9 @@ const FLAGS: &str = include_str!("../src/core.flags");
 /// cc from 1.0.80 on prints a `rerun-if-env-changed` line for every variable
 /// it looks at; this script prints what the core depends on itself, once,
 /// whichever cc the lockfile holds. An inherent method wins over a trait's,
-/// so only on an older cc does this one run, and do nothing.
+/// so only on an older cc does this one run, and do nothing (and on a newer
+/// one it is never used).
+#[allow(dead_code)]
 trait OlderCc {
     fn emit_rerun_if_env_changed(&mut self, emit: bool) -> &mut Self;
 }

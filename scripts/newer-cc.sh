@@ -51,6 +51,8 @@ for leg in "${legs[@]}"; do
       (cd "$tree" && source scripts/cargo-env.sh && cargo generate-lockfile --quiet)
       [ "$(locked cc)" = 1.4.2 ] || fail "[newest] the lockfile took cc $(locked cc), not 1.4.2"
       echo "newer-cc: [newest] cc $(locked cc), find-msvc-tools $(locked find-msvc-tools), shlex $(locked shlex)"
+      log=$(cd "$tree" && source scripts/cargo-env.sh 2>/dev/null && cargo build --lib 2>&1) || fail "[newest] build: $log"
+      if grep -q '^warning' <<<"$log"; then fail "[newest] the build warned: $(grep -A4 '^warning' <<<"$log")"; fi
       (cd "$tree" && source scripts/cargo-env.sh && cargo test --quiet) || fail "[newest] cargo test"
       (cd "$tree" && bash tests/robustness/build_env.sh) || fail "[newest] build_env.sh"
       echo "newer-cc: [newest] ok"
