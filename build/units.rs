@@ -3,9 +3,11 @@
 //! The count never depends on the machine: the proc macro is then the same
 //! bytes at any job count, and `NUM_JOBS` limits only how many compile at once.
 
-/// How many units the files compile as: each compiler reads the headers once
-/// for several files, and four keep a four-core build busy.
-pub const UNITS: usize = 4;
+/// How many units the files compile as. At opt-level 0 each unit compiles
+/// every inline function of the headers it uses again, so one unit is the
+/// least work (0.21 s here) and two cost 0.06 s more in all but finish in
+/// 0.14 s side by side; more units finish no sooner.
+pub const UNITS: usize = 2;
 
 /// The text of each unit, `#include "FILE"` lines, from the files (size and
 /// path relative to `src`): each file to the unit with the fewest bytes so
