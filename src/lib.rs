@@ -547,3 +547,74 @@ pub fn all_tuples_enumerated(input: TokenStream) -> TokenStream {
 pub fn all_tuples_with_size(input: TokenStream) -> TokenStream {
     host::expand("all_tuples_with_size", input)
 }
+
+/// Like [`all_tuples_enumerated!`], with the arity first as
+/// [`all_tuples_with_size!`] gives it: each call starts with the arity as a
+/// `usize` literal and a comma, then the elements, each with its index.
+///
+/// ```text
+/// all_tuples_enumerated_with_size!( [#[doc(fake_variadic)]] MACRO, START, END, [PREFIX, …] )
+/// ```
+///
+/// The arguments are those of [`all_tuples!`]. The arity literal carries the
+/// `usize` suffix (`3usize`), which `concat!`, `stringify!`, constants and
+/// array lengths take as it is; the indices are unsuffixed literals, so
+/// `self.$i` names a field. Every element is a parenthesised tuple: `(i, T{i})`
+/// for one prefix, `(i, P{i}, p{i})` for two, `(i,)` for none. The comma
+/// after the arity is there even when no element follows, as for arity 0; with
+/// `#[doc(fake_variadic)]` the attributes come after that comma.
+///
+/// # Expands to
+///
+/// `all_tuples_enumerated_with_size!(impl_encode, 0, 2, T)`:
+///
+/// ```text
+/// impl_encode!(0usize,);
+/// impl_encode!(1usize, (0, T0));
+/// impl_encode!(2usize, (0, T0), (1, T1));
+/// ```
+///
+/// With two prefixes, `all_tuples_enumerated_with_size!(m, 1, 2, P, p)` gives
+/// `m!(1usize, (0, P0, p0)); m!(2usize, (0, P0, p0), (1, P1, p1));`.
+///
+/// # Example
+///
+/// ```
+/// use all_tuples::all_tuples_enumerated_with_size;
+/// use std::fmt::Debug;
+///
+/// /// Writes a value as text.
+/// trait Encode {
+///     /// What a reader expects in place of the value.
+///     const EXPECTING: &'static str;
+///     fn encode(&self) -> String;
+/// }
+///
+/// macro_rules! impl_encode {
+///     ($N:expr, $(($i:tt, $T:ident)),*) => {
+///         impl<$($T: Debug),*> Encode for ($($T,)*) {
+///             const EXPECTING: &'static str = concat!("a tuple of size ", $N);
+///             fn encode(&self) -> String {
+///                 let fields: [String; $N] = [$(format!("{:?}", self.$i)),*];
+///                 format!("{}: [{}]", $N, fields.join(", "))
+///             }
+///         }
+///     };
+/// }
+///
+/// all_tuples_enumerated_with_size!(impl_encode, 0, 12, T);
+///
+/// assert_eq!(<(u8, char)>::EXPECTING, "a tuple of size 2");
+/// assert_eq!((7, 'x').encode(), "2: [7, 'x']");
+/// assert_eq!(().encode(), "0: []");
+/// ```
+///
+/// # Errors
+///
+/// Those of [`all_tuples!`]: see the [error table](crate#errors) and the
+/// [size limit](crate#size-limit), which, each element being a tuple, is
+/// reached at about the `END` of [`all_tuples_enumerated!`].
+#[proc_macro]
+pub fn all_tuples_enumerated_with_size(input: TokenStream) -> TokenStream {
+    host::expand("all_tuples_enumerated_with_size", input)
+}
