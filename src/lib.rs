@@ -122,8 +122,8 @@
 //! # The index and the arity together
 //!
 //! [`all_tuples_enumerated_with_size!`] gives the arity as a literal, then each
-//! element with its index. The arity reads `2usize`, which `concat!`,
-//! `stringify!`, constants and array lengths take as it is:
+//! element with its index. The arity reads `2usize`: constants and array
+//! lengths take it as it is, and `concat!` writes it as `2`:
 //!
 //! ```
 //! use all_tuples::all_tuples_enumerated_with_size;
@@ -790,9 +790,9 @@ pub fn all_tuples_with_size(input: TokenStream) -> TokenStream {
 /// ```
 ///
 /// The arguments are those of [`all_tuples!`]. The arity literal carries the
-/// `usize` suffix (`3usize`), which `concat!`, `stringify!`, constants and
-/// array lengths take as it is; the indices are unsuffixed literals, so
-/// `self.$i` names a field. Every element is a parenthesised tuple: `(i, T{i})`
+/// `usize` suffix (`3usize`), so it can stand for an array length or a
+/// constant, and `concat!` writes it as `3`; the indices are unsuffixed
+/// literals, so `self.$i` names a field. Every element is a parenthesised tuple: `(i, T{i})`
 /// for one prefix, `(i, P{i}, p{i})` for two, `(i,)` for none. The comma
 /// after the arity is there even when no element follows, as for arity 0; with
 /// `#[doc(fake_variadic)]` the attributes come after that comma.
