@@ -105,7 +105,8 @@ fn main() {
     println!("{}", to_text(&(1u32, "two", true)));
     println!("{}", to_text(&((1u32, false), ("nested",))));
     println!("{}", to_text(&()));
-    type Sixteen = (u32, u32, u32, u32, u32, u32, u32, u32, u32, u32, u32, u32, u32, u32, u32, bool);
+    type Sixteen =
+        (u32, u32, u32, u32, u32, u32, u32, u32, u32, u32, u32, u32, u32, u32, u32, bool);
     let sixteen: Sixteen = (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, true);
     println!("{}", to_text(&sixteen));
     // What a reader would say when the input holds a string in place of a tuple.
