@@ -1,5 +1,6 @@
 //! Implements three small traits for every tuple of up to 16 elements, one
-//! with each macro, and prints what they compute.
+//! with each of three macros, and prints what they compute; `serialize.rs`
+//! uses the fourth.
 
 use all_tuples::{all_tuples, all_tuples_enumerated, all_tuples_with_size};
 use std::fmt::Debug;

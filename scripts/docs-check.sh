@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the docs of the example crate in tests/docs-crate the way docs.rs
-# does (nightly, --cfg docsrs) and checks the rendered pages: each trait shows
-# one fake-variadic impl with its sentence and none for 2 or more elements, and
-# no availability badge, which the same crate without its two doc_cfg
-# attributes shows.
+# does (nightly, --cfg docsrs) and checks the rendered pages: each trait, one
+# per macro, shows one fake-variadic impl with its sentence and none for 2 or
+# more elements, and no availability badge, which the same crate without its
+# two doc_cfg attributes shows.
 # Also checks that the crate builds, tests and documents warning-free on stable;
 # its doctests include the README's example.
 set -euo pipefail
@@ -81,6 +81,7 @@ check_page() {
 check_page Describe "This trait is implemented for tuples down to 1 up to 12 items long." "(T,)"
 check_page Len "This trait is implemented for tuples down to 2 up to 8 items long." "(T,)"
 check_page Positions "This trait is implemented for tuples up to 6 items long." "()" "(T,)"
+check_page Encode "This trait is implemented for tuples down to 2 up to 10 items long." "(T,)"
 # The docs-only 1-tuple impl of Len carries no availability badge: the crate
 # hides the two cfgs from it. The same crate without those attributes shows it.
 badge='Available on <strong><code>docsrs</code> or <code>docsrs_dep</code></strong> only'

@@ -41,6 +41,7 @@ inline constexpr Macro MACROS[] = {
     {"all_tuples", TupleShape::Plain, false},
     {"all_tuples_enumerated", TupleShape::Enumerated, false},
     {"all_tuples_with_size", TupleShape::Plain, true},
+    {"all_tuples_enumerated_with_size", TupleShape::Enumerated, true},
 };
 
 // The row named `name`, or null.

@@ -29,7 +29,7 @@
 //! assert_eq!(<()>::count(), 0);
 //! ```
 //!
-//! # The three macros
+//! # The four macros
 //!
 //! They read the same input and differ only in what each inner-macro call
 //! receives. For `m, 1, 2, P, p`:
@@ -39,6 +39,9 @@
 //! | [`all_tuples!`] | `m!((P0, p0)); m!((P0, p0), (P1, p1));` |
 //! | [`all_tuples_with_size!`] | `m!(1usize, (P0, p0)); m!(2usize, (P0, p0), (P1, p1));` |
 //! | [`all_tuples_enumerated!`] | `m!((0, P0, p0)); m!((0, P0, p0), (1, P1, p1));` |
+//! | [`all_tuples_enumerated_with_size!`] | `m!(1usize, (0, P0, p0)); m!(2usize, (0, P0, p0), (1, P1, p1));` |
+//!
+//! Which one to pick, and the matcher each one needs: [below](#which-macro).
 //!
 //! # Grammar
 //!
@@ -61,9 +64,9 @@
 //!   identifier per prefix, the prefix followed by `i` in decimal (`T` gives
 //!   `T0`, `T1`, … `T10`; `r#type` gives `r#type0`). With one prefix each element
 //!   is that identifier alone, with two or more it is a parenthesised tuple
-//!   `(P0, p0)`, and with none it is empty; [`all_tuples_enumerated!`] always
-//!   makes a parenthesised tuple, with the index first. A trailing comma is
-//!   allowed.
+//!   `(P0, p0)`, and with none it is empty; [`all_tuples_enumerated!`] and
+//!   [`all_tuples_enumerated_with_size!`] always make a parenthesised tuple,
+//!   with the index first. A trailing comma is allowed.
 //!
 //! Two rules that callers may rely on, and that stay as they are:
 //!
@@ -78,8 +81,10 @@
 //!
 //! With no prefix at all (`m, 0, 2,`: the comma after `END` stays) every
 //! element is empty: `all_tuples!` calls `m!(); m!(); m!(,);`,
-//! [`all_tuples_with_size!`] `m!(0usize,); m!(1usize,); m!(2usize, ,);` and
-//! [`all_tuples_enumerated!`] `m!(); m!((0,)); m!((0,), (1,));`.
+//! [`all_tuples_with_size!`] `m!(0usize,); m!(1usize,); m!(2usize, ,);`,
+//! [`all_tuples_enumerated!`] `m!(); m!((0,)); m!((0,), (1,));` and
+//! [`all_tuples_enumerated_with_size!`] `m!(0usize,); m!(1usize, (0,));
+//! m!(2usize, (0,), (1,));`.
 //!
 //! # Where a call may stand
 //!
@@ -92,7 +97,9 @@
 //! "macro expansion ends with an incomplete expression: expected expression".
 //!
 //! ```
-//! use all_tuples::{all_tuples, all_tuples_enumerated, all_tuples_with_size};
+//! use all_tuples::{
+//!     all_tuples, all_tuples_enumerated, all_tuples_enumerated_with_size, all_tuples_with_size,
+//! };
 //!
 //! // Statement position: each call pushes the tokens it received, one space
 //! // apart.
@@ -105,15 +112,49 @@
 //! all_tuples!(record, 0, 2,);
 //! all_tuples_with_size!(record, 0, 2,);
 //! all_tuples_enumerated!(record, 0, 2,);
+//! all_tuples_enumerated_with_size!(record, 0, 2,);
 //! assert_eq!(seen[..3], ["", "", ","]);
 //! assert_eq!(seen[3..6], ["0usize ,", "1usize ,", "2usize , ,"]);
-//! assert_eq!(seen[6..], ["", "(0,)", "(0,) , (1,)"]);
+//! assert_eq!(seen[6..9], ["", "(0,)", "(0,) , (1,)"]);
+//! assert_eq!(seen[9..], ["0usize ,", "1usize , (0,)", "2usize , (0,) , (1,)"]);
 //! ```
 //!
 //! # The index and the arity together
 //!
-//! [`all_tuples_enumerated!`] gives each element's index; the arity is the
-//! number of indices:
+//! [`all_tuples_enumerated_with_size!`] gives the arity as a literal, then each
+//! element with its index. The arity reads `2usize`: constants and array
+//! lengths take it as it is, and `concat!` writes it as `2`:
+//!
+//! ```
+//! use all_tuples::all_tuples_enumerated_with_size;
+//!
+//! trait Expecting {
+//!     const EXPECTING: &'static str;
+//!     fn fields(&self) -> Vec<String>;
+//! }
+//!
+//! macro_rules! impl_expecting {
+//!     ($N:expr, $(($i:tt, $T:ident)),*) => {
+//!         impl<$($T: ToString),*> Expecting for ($($T,)*) {
+//!             const EXPECTING: &'static str = concat!("a tuple of size ", $N);
+//!             fn fields(&self) -> Vec<String> {
+//!                 let fields: [String; $N] = [$(self.$i.to_string()),*];
+//!                 fields.to_vec()
+//!             }
+//!         }
+//!     };
+//! }
+//!
+//! all_tuples_enumerated_with_size!(impl_expecting, 0, 12, T);
+//!
+//! assert_eq!(<(u8, char)>::EXPECTING, "a tuple of size 2");
+//! assert_eq!((7, 'x').fields(), ["7", "x"]);
+//! assert_eq!(<()>::EXPECTING, "a tuple of size 0");
+//! ```
+//!
+//! [`all_tuples_enumerated!`] alone gives each element's index; the arity is
+//! then the number of indices, a constant but not a literal, which `concat!`
+//! does not take:
 //!
 //! ```
 //! use all_tuples::all_tuples_enumerated;
@@ -177,9 +218,200 @@
 //! |---|---|---|
 //! | a matcher for one prefix, `$($T:ident),*`, fed two (`T, t`) | no rules expected `(` | match `$(($T:ident, $t:ident)),*`, or pass one prefix |
 //! | `$(…),+` with `START` 0 | unexpected end of macro invocation | `$(…),*`, or `START` 1 |
-//! | [`all_tuples_with_size!`] with a matcher that lacks `$N:expr,` | no rules expected `0usize`, once per arity: 17 errors for `0, 16` | begin the matcher with `$N:expr,` |
+//! | [`all_tuples_with_size!`] or [`all_tuples_enumerated_with_size!`] with a matcher that lacks `$N:expr,` | no rules expected `0usize`, once per arity: 17 errors for `0, 16` | begin the matcher with `$N:expr,` |
 //! | a matcher without `$(#[$meta:meta])*`, for a fake-variadic call | no rules expected `#` | `$(#[$meta:meta])*` before the elements, `$(#[$meta])*` before the impl |
 //! | a number forwarded as `$n:literal` | expected integer literal, at the `$n` | forward it as `$n:tt` |
+//! | a matcher that expects a comma after every element, `$($T:ident,)*` | unexpected end of macro invocation, at the end of the call, with the note "while trying to match `,`" | `$($T:ident),*`: the elements come comma-separated, with no comma after the last |
+//! | an enumerated element matched as `($T:ident, $i:tt)` | no rules expected `0`, spanning the whole call | the index first: `($i:tt, $T:ident)` |
+//!
+//! # Replacing a hand-written list
+//!
+//! A list of tuple impls written by hand typically has an inner macro whose
+//! matcher takes every arity at once, and one line per arity:
+//!
+//! ```
+//! /// Writes a value as text.
+//! trait Encode {
+//!     /// What a reader expects in place of the value.
+//!     const EXPECTING: &'static str;
+//!     fn encode(&self, out: &mut String);
+//! }
+//!
+//! impl Encode for u8 {
+//!     const EXPECTING: &'static str = "a byte";
+//!     fn encode(&self, out: &mut String) {
+//!         out.push_str(&self.to_string());
+//!     }
+//! }
+//!
+//! macro_rules! tuple_impls {
+//!     ($($len:tt => ($($n:tt $T:ident)+))+) => {
+//!         $(
+//!             impl<$($T: Encode),+> Encode for ($($T,)+) {
+//!                 const EXPECTING: &'static str = concat!("a tuple of size ", $len);
+//!                 fn encode(&self, out: &mut String) {
+//!                     out.push('(');
+//!                     $(
+//!                         self.$n.encode(out);
+//!                         out.push(',');
+//!                     )+
+//!                     out.push(')');
+//!                 }
+//!             }
+//!         )+
+//!     };
+//! }
+//!
+//! tuple_impls! {
+//!     1 => (0 T0)
+//!     2 => (0 T0 1 T1)
+//!     3 => (0 T0 1 T1 2 T2)
+//! }
+//!
+//! let mut out = String::new();
+//! (1u8, 2u8).encode(&mut out);
+//! assert_eq!(out, "(1,2,)");
+//! assert_eq!(<(u8, u8, u8)>::EXPECTING, "a tuple of size 3");
+//! ```
+//!
+//! The same impls from one call, here from arity 0 to 16; the body is the
+//! same, the matcher changes:
+//!
+//! ```
+//! # trait Encode {
+//! #     const EXPECTING: &'static str;
+//! #     fn encode(&self, out: &mut String);
+//! # }
+//! # impl Encode for u8 {
+//! #     const EXPECTING: &'static str = "a byte";
+//! #     fn encode(&self, out: &mut String) {
+//! #         out.push_str(&self.to_string());
+//! #     }
+//! # }
+//! use all_tuples::all_tuples_enumerated_with_size;
+//!
+//! macro_rules! tuple_impl {
+//!     ($len:expr, $(($n:tt, $T:ident)),*) => {
+//!         impl<$($T: Encode),*> Encode for ($($T,)*) {
+//!             const EXPECTING: &'static str = concat!("a tuple of size ", $len);
+//!             fn encode(&self, out: &mut String) {
+//!                 out.push('(');
+//!                 $(
+//!                     self.$n.encode(out);
+//!                     out.push(',');
+//!                 )*
+//!                 out.push(')');
+//!             }
+//!         }
+//!     };
+//! }
+//!
+//! all_tuples_enumerated_with_size!(tuple_impl, 0, 16, T);
+//!
+//! let mut out = String::new();
+//! (1u8, 2u8).encode(&mut out);
+//! assert_eq!(out, "(1,2,)");
+//! assert_eq!(<(u8, u8, u8)>::EXPECTING, "a tuple of size 3");
+//! assert_eq!(<()>::EXPECTING, "a tuple of size 0");
+//! ```
+//!
+//! What changes in the matcher:
+//!
+//! - The outer `$( … )+` goes, with the `$( … )+` around the impl: each call
+//!   is one arity.
+//! - The arity, where each line gave it, comes first, as `$len:expr,` (only
+//!   from the two `_with_size` macros).
+//! - The elements come comma-separated, with no comma after the last:
+//!   `$( … ),*`, not `$( … )+` or `$( … ,)*`.
+//! - With an index, each element is a parenthesised tuple with the index
+//!   first: `$(($n:tt, $T:ident)),*`.
+//! - With several prefixes, each element is a parenthesised tuple too:
+//!   `all_tuples!(m, 1, 16, T, t)` needs `$(($T:ident, $t:ident)),*`, and
+//!   [`all_tuples_enumerated!`] with the same prefixes `$(($n:tt, $T:ident, $t:ident)),*`.
+//! - `*` where the list had `+`, in the matcher and the body, once `START` is 0.
+//!
+//! ## Arity 0 and 1
+//!
+//! A hand-written list often starts at 1, or leaves the unit impl and the
+//! 1-tuple to be written apart. From one call, the body must form `()` for
+//! arity 0 and `(T0,)` for arity 1 itself. Write every tuple, as a type, a
+//! pattern or a value, with a comma after each element: `($($T,)*)`. The
+//! forms `($($T),*)` and `($($T),* ,)` fail there: the first gives `(T0)` at
+//! arity 1, which is `T0` itself, and the second gives `( , )` at arity 0,
+//! which does not parse.
+//!
+//! ```
+//! use all_tuples::all_tuples_enumerated;
+//!
+//! trait Duplicate {
+//!     fn duplicate(&self) -> Self;
+//! }
+//!
+//! macro_rules! impl_duplicate {
+//!     ($(($n:tt, $T:ident)),*) => {
+//!         impl<$($T: Clone),*> Duplicate for ($($T,)*) {
+//!             fn duplicate(&self) -> Self {
+//!                 ($(self.$n.clone(),)*)
+//!             }
+//!         }
+//!     };
+//! }
+//!
+//! all_tuples_enumerated!(impl_duplicate, 0, 12, T);
+//!
+//! assert_eq!(().duplicate(), ());
+//! assert_eq!((7,).duplicate(), (7,));
+//! assert_eq!((7, 'x').duplicate(), (7, 'x'));
+//! ```
+//!
+//! With `($($T),*)` in the impl's head, the impl for arity 1 is one for every
+//! type, which conflicts with the others:
+//!
+//! ```compile_fail,E0119
+//! use all_tuples::all_tuples;
+//!
+//! trait Duplicate {
+//!     fn duplicate(&self) -> Self;
+//! }
+//!
+//! macro_rules! impl_duplicate {
+//!     ($($T:ident),*) => {
+//!         // Arity 1: `impl<T0: Clone> Duplicate for (T0)`, for any `T0`.
+//!         impl<$($T: Clone),*> Duplicate for ($($T),*) {
+//!             fn duplicate(&self) -> Self {
+//!                 self.clone()
+//!             }
+//!         }
+//!     };
+//! }
+//!
+//! all_tuples!(impl_duplicate, 0, 2, T);
+//! ```
+//!
+//! ## Finding the arity that failed
+//!
+//! An error inside the expansion points at the inner macro's body and at the
+//! call, but does not say for which arity. Two ways to find it:
+//!
+//! - Narrow the range: call with `START` = `END` at the arities most likely
+//!   to fail, 0 and 1 first, then halve `START..=END` until one arity is left.
+//! - Look at the expansion, where every arity is one impl:
+//!   [`cargo expand`](https://crates.io/crates/cargo-expand), a cargo
+//!   subcommand installed apart, or rustc's own printer on a nightly compiler:
+//!   ```text
+//!   cargo +nightly rustc --profile=check -- -Zunpretty=expanded
+//!   ```
+//!   An impl whose body did not parse shows `/*ERROR*/` there, such as
+//!   `fn duplicate(&self) -> Self { (/*ERROR*/) }` in the impl for `()`.
+//!
+//! ## Which macro
+//!
+//! | the body needs | macro | its matcher, with one prefix |
+//! |---|---|---|
+//! | the elements alone | [`all_tuples!`] | `$($T:ident),*` |
+//! | the length: a constant, an array size, text in `concat!` | [`all_tuples_with_size!`] | `$len:expr, $($T:ident),*` |
+//! | field access, `self.$n` | [`all_tuples_enumerated!`] | `$(($n:tt, $T:ident)),*` |
+//! | both | [`all_tuples_enumerated_with_size!`] | `$len:expr, $(($n:tt, $T:ident)),*` |
 //!
 //! # Size limit
 //!
@@ -188,10 +420,10 @@
 //! arguments before anything is expanded, so a runaway `END` costs nothing but
 //! the error. From `START` 0 the largest `END` accepted is:
 //!
-//! | prefixes | [`all_tuples!`] | [`all_tuples_with_size!`] | [`all_tuples_enumerated!`] |
-//! |---|---:|---:|---:|
-//! | one (`T`) | 4 092 | 4 091 | 2 588 |
-//! | two (`P, p`) | 2 588 | 2 587 | 2 187 |
+//! | prefixes | [`all_tuples!`] | [`all_tuples_with_size!`] | [`all_tuples_enumerated!`] | [`all_tuples_enumerated_with_size!`] |
+//! |---|---:|---:|---:|---:|
+//! | one (`T`) | 4 092 | 4 091 | 2 588 | 2 587 |
+//! | two (`P, p`) | 2 588 | 2 587 | 2 187 | 2 187 |
 //!
 //! and 4 to 13 less with `#[doc(fake_variadic)]`. A single arity
 //! (`START` = `END`) may go much higher, into the millions.
@@ -213,8 +445,9 @@
 //! one impl per arity. The attributes take effect only in builds with the cfg
 //! `docsrs` or `docsrs_dep`; ordinary builds are unchanged. Each call of the
 //! inner macro but the one for arity 0 then starts with attributes (after the
-//! arity and its comma for [`all_tuples_with_size!`]), so the inner macro must
-//! accept them and put them on its impl. For `#[doc(fake_variadic)] m, 1, 3, T`
+//! arity and its comma for [`all_tuples_with_size!`] and
+//! [`all_tuples_enumerated_with_size!`]), so the inner macro must accept them
+//! and put them on its impl. For `#[doc(fake_variadic)] m, 1, 3, T`
 //! the expansion is (laid out here to fit the page):
 //!
 //! ```text
@@ -546,4 +779,75 @@ pub fn all_tuples_enumerated(input: TokenStream) -> TokenStream {
 #[proc_macro]
 pub fn all_tuples_with_size(input: TokenStream) -> TokenStream {
     host::expand("all_tuples_with_size", input)
+}
+
+/// Like [`all_tuples_enumerated!`], with the arity first as
+/// [`all_tuples_with_size!`] gives it: each call starts with the arity as a
+/// `usize` literal and a comma, then the elements, each with its index.
+///
+/// ```text
+/// all_tuples_enumerated_with_size!( [#[doc(fake_variadic)]] MACRO, START, END, [PREFIX, …] )
+/// ```
+///
+/// The arguments are those of [`all_tuples!`]. The arity literal carries the
+/// `usize` suffix (`3usize`), so it can stand for an array length or a
+/// constant, and `concat!` writes it as `3`; the indices are unsuffixed
+/// literals, so `self.$i` names a field. Every element is a parenthesised tuple: `(i, T{i})`
+/// for one prefix, `(i, P{i}, p{i})` for two, `(i,)` for none. The comma
+/// after the arity is there even when no element follows, as for arity 0; with
+/// `#[doc(fake_variadic)]` the attributes come after that comma.
+///
+/// # Expands to
+///
+/// `all_tuples_enumerated_with_size!(impl_encode, 0, 2, T)`:
+///
+/// ```text
+/// impl_encode!(0usize,);
+/// impl_encode!(1usize, (0, T0));
+/// impl_encode!(2usize, (0, T0), (1, T1));
+/// ```
+///
+/// With two prefixes, `all_tuples_enumerated_with_size!(m, 1, 2, P, p)` gives
+/// `m!(1usize, (0, P0, p0)); m!(2usize, (0, P0, p0), (1, P1, p1));`.
+///
+/// # Example
+///
+/// ```
+/// use all_tuples::all_tuples_enumerated_with_size;
+/// use std::fmt::Debug;
+///
+/// /// Writes a value as text.
+/// trait Encode {
+///     /// What a reader expects in place of the value.
+///     const EXPECTING: &'static str;
+///     fn encode(&self) -> String;
+/// }
+///
+/// macro_rules! impl_encode {
+///     ($N:expr, $(($i:tt, $T:ident)),*) => {
+///         impl<$($T: Debug),*> Encode for ($($T,)*) {
+///             const EXPECTING: &'static str = concat!("a tuple of size ", $N);
+///             fn encode(&self) -> String {
+///                 let fields: [String; $N] = [$(format!("{:?}", self.$i)),*];
+///                 format!("{}: [{}]", $N, fields.join(", "))
+///             }
+///         }
+///     };
+/// }
+///
+/// all_tuples_enumerated_with_size!(impl_encode, 0, 12, T);
+///
+/// assert_eq!(<(u8, char)>::EXPECTING, "a tuple of size 2");
+/// assert_eq!((7, 'x').encode(), "2: [7, 'x']");
+/// assert_eq!(().encode(), "0: []");
+/// ```
+///
+/// # Errors
+///
+/// Those of [`all_tuples!`]: see the [error table](crate#errors) and the
+/// [size limit](crate#size-limit), which, each element being a tuple, is
+/// reached at about the `END` of [`all_tuples_enumerated!`].
+#[proc_macro]
+pub fn all_tuples_enumerated_with_size(input: TokenStream) -> TokenStream {
+    host::expand("all_tuples_enumerated_with_size", input)
 }

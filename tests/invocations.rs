@@ -1,7 +1,9 @@
 //! The exact invocations each macro emits, in order, seen through an inner
 //! macro that records the text of its arguments.
 
-use all_tuples::{all_tuples, all_tuples_enumerated, all_tuples_with_size};
+use all_tuples::{
+    all_tuples, all_tuples_enumerated, all_tuples_enumerated_with_size, all_tuples_with_size,
+};
 use std::cell::RefCell;
 
 thread_local!(static SEEN: RefCell<Vec<&'static str>> = const { RefCell::new(Vec::new()) });
@@ -235,6 +237,41 @@ fn all_tuples_enumerated_invocations() {
 }
 
 #[test]
+fn all_tuples_enumerated_with_size_invocations() {
+    check(&[
+        (
+            "from 0",
+            || {
+                all_tuples_enumerated_with_size!(record, 0, 2, T);
+            },
+            &["0usize,", "1usize, (0, T0)", "2usize, (0, T0), (1, T1)"],
+        ),
+        (
+            "two prefixes",
+            || {
+                all_tuples_enumerated_with_size!(record, 1, 2, P, p);
+            },
+            &["1usize, (0, P0, p0)", "2usize, (0, P0, p0), (1, P1, p1)"],
+        ),
+        (
+            "no prefixes",
+            || {
+                all_tuples_enumerated_with_size!(record, 2, 2,);
+            },
+            &["2usize, (0,), (1,)"],
+        ),
+        (
+            "two digits",
+            || {
+                all_tuples_enumerated_with_size!(record, 11, 11, T);
+            },
+            &["11usize, (0, T0), (1, T1), (2, T2), (3, T3), (4, T4), (5, T5), (6, T6), (7, T7), \
+               (8, T8), (9, T9), (10, T10)"],
+        ),
+    ]);
+}
+
+#[test]
 fn fake_variadic_invocations() {
     check(&[
         ("arity 1 added last", || { all_tuples!(#[doc(fake_variadic)] record, 2, 3, P, p); }, &[
@@ -271,6 +308,13 @@ fn fake_variadic_invocations() {
              #[cfg_attr(any(docsrs, docsrs_dep), doc = \
              \"This trait is implemented for tuples up to 2 items long.\")] (0, T)",
             "#[cfg_attr(any(docsrs, docsrs_dep), doc(hidden))] (0, T0), (1, T1)",
+        ]),
+        ("enumerated with size, arity 1 added last", || {
+            all_tuples_enumerated_with_size!(#[doc(fake_variadic)] record, 2, 2, P, p);
+        }, &[
+            "2usize, #[cfg_attr(any(docsrs, docsrs_dep), doc(hidden))] (0, P0, p0), (1, P1, p1)",
+            "1usize, #[cfg(any(docsrs, docsrs_dep))] #[doc(fake_variadic)] \
+             #[doc = \"This trait is implemented for tuple exactly 2 items long.\"] (0, P, p)",
         ]),
         ("enumerated without prefixes", || { all_tuples_enumerated!(#[doc(fake_variadic)] record, 16, 16,); }, &[
             "#[cfg_attr(any(docsrs, docsrs_dep), doc(hidden))] (0,), (1,), (2,), (3,), (4,), (5,), \

@@ -109,6 +109,18 @@ TEST(Macros, EachRowExpandsItsMacro) {
       {"all_tuples_with_size", "#[doc(fake_variadic)] m, 5, 5,",
        "m@5 ! ( 5usize , " + HIDDEN + " , , , , ) ; m@5 ! ( 1usize , " + GATE + " " + MARKER +
            " " + doc(sentence(5, 5)) + " ) ;"},
+      {"all_tuples_enumerated_with_size", "m, 0, 2, T",
+       "m@0 ! ( 0usize , ) ; m@0 ! ( 1usize , ( 0 , T0 ) ) ; m@0 ! ( 2usize , ( 0 , T0 ) , ( 1 , T1 ) ) ;"},
+      {"all_tuples_enumerated_with_size", "m, 1, 2, P, p",
+       "m@0 ! ( 1usize , ( 0 , P0 , p0 ) ) ; m@0 ! ( 2usize , ( 0 , P0 , p0 ) , ( 1 , P1 , p1 ) ) ;"},
+      {"all_tuples_enumerated_with_size", "m, 2, 2,", "m@0 ! ( 2usize , ( 0 , ) , ( 1 , ) ) ;"},
+      {"all_tuples_enumerated_with_size", "#[doc(fake_variadic)] m, 2, 3, T",
+       "m@5 ! ( 2usize , " + HIDDEN + " ( 0 , T0 ) , ( 1 , T1 ) ) ; m@5 ! ( 3usize , " + HIDDEN +
+           " ( 0 , T0 ) , ( 1 , T1 ) , ( 2 , T2 ) ) ; m@5 ! ( 1usize , " + GATE + " " + MARKER + " " +
+           doc(sentence(2, 3)) + " ( 0 , T@11 ) ) ;"},
+      {"all_tuples_enumerated_with_size", "#[doc(fake_variadic)] m, 0, 1, P, p",
+       "m@5 ! ( 0usize , ) ; m@5 ! ( 1usize , " + CONDITIONAL_MARKER + " " + conditional_doc(sentence(0, 1)) +
+           " ( 0 , P@11 , p@13 ) ) ;"},
   };
   std::set<const Macro*> covered;
   for (const Case& c : cases) {
@@ -192,6 +204,8 @@ TEST(CountExpansionTokens, StopsAtTheDocumentedEndsFromStartZero) {
       {"all_tuples_with_size", "P, p", 2587},
       {"all_tuples_enumerated", "T", 2588},
       {"all_tuples_enumerated", "P, p", 2187},
+      {"all_tuples_enumerated_with_size", "T", 2587},
+      {"all_tuples_enumerated_with_size", "P, p", 2187},
   };
   for (const Case& c : cases) {
     const Macro& macro = *find_macro(c.macro);

@@ -124,7 +124,8 @@ struct Case {
 };
 
 // Between them they reach every stage: reading, each message, the size
-// check, both tuple forms, the attributes, the arity literal, the encoder.
+// check, both tuple forms, the attributes, the arity literal (also before
+// enumerated tuples), the encoder.
 // The last one needs several chunks, so a chunk fails after others exist.
 const Case CASES[] = {
     {"fake-variadic enumerated, arity 1 added", "all_tuples_enumerated",
@@ -135,6 +136,8 @@ const Case CASES[] = {
     {"unexpected token", "all_tuples_with_size", "m, x, 3", 2},
     {"start after end", "all_tuples", "m, 5, 3, T", 2},
     {"end too large", "all_tuples_enumerated", "m, 0, 18446744073709551615, T", 2},
+    {"fake-variadic enumerated with size", "all_tuples_enumerated_with_size",
+     "#[doc(fake_variadic)] m, 0, 3, T", 2},
     {"several chunks", "all_tuples_with_size", "#[doc(fake_variadic)] m, 1, 40, P, p", 4},
 };
 

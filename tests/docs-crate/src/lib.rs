@@ -5,7 +5,9 @@
 #![cfg_attr(docsrs, feature(doc_cfg))]
 #![cfg_attr(docsrs, doc(auto_cfg(hide(docsrs, docsrs_dep))))]
 
-use all_tuples::{all_tuples, all_tuples_enumerated, all_tuples_with_size};
+use all_tuples::{
+    all_tuples, all_tuples_enumerated, all_tuples_enumerated_with_size, all_tuples_with_size,
+};
 use std::fmt::Debug;
 
 /// Renders every element of a tuple.
@@ -68,6 +70,30 @@ macro_rules! impl_positions {
 #[rustfmt::skip]
 all_tuples_enumerated!(#[doc(fake_variadic)] impl_positions, 0, 6, T);
 
+/// Writes a tuple as text, for tuples of two or more.
+pub trait Encode {
+    /// What a reader expects in place of the value.
+    const EXPECTING: &'static str;
+    /// Every field, in order.
+    fn encode(&self) -> Vec<String>;
+}
+
+macro_rules! impl_encode {
+    ($N:expr, $(#[$meta:meta])* $(($i:tt, $T:ident)),*) => {
+        $(#[$meta])*
+        impl<$($T: Debug),*> Encode for ($($T,)*) {
+            const EXPECTING: &'static str = concat!("a tuple of size ", $N);
+            fn encode(&self) -> Vec<String> {
+                let fields: [String; $N] = [$(format!("{:?}", self.$i)),*];
+                fields.to_vec()
+            }
+        }
+    };
+}
+
+#[rustfmt::skip]
+all_tuples_enumerated_with_size!(#[doc(fake_variadic)] impl_encode, 2, 10, T);
+
 #[cfg(test)]
 mod tests {
     use super::*;
@@ -78,6 +104,8 @@ mod tests {
         assert_eq!(<(u8, u8, u8)>::LEN, 3);
         assert_eq!(<(u8, u8, u8)>::positions(), [0, 1, 2]);
         assert_eq!(<()>::positions(), Vec::<usize>::new());
+        assert_eq!(<(u8, char)>::EXPECTING, "a tuple of size 2");
+        assert_eq!((1, 'x').encode(), ["1", "'x'"]);
     }
 }
 
