@@ -192,7 +192,7 @@ struct Context<'a> {
 
 /// Line from 1 and column from 0 of the start of `span`.
 #[cfg(span_location)]
-#[allow(clippy::incompatible_msrv)] // build.rs sets span_location only from 1.88 on
+#[allow(clippy::incompatible_msrv)] // the build script sets span_location only from 1.88 on
 fn start_of(span: Span) -> (u64, u64) {
     (span.line() as u64, span.column().saturating_sub(1) as u64)
 }
