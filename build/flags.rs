@@ -22,6 +22,13 @@ pub const UNFIT: &[&str] = &[
     "-fcoverage-mapping",
 ];
 
+/// The variables that cc reads for a compile, each under the four names of `variable_names`.
+pub const PER_TARGET: &[&str] = &["CXX", "CXXFLAGS", "AR"];
+
+/// The variables that cc reads as they are (`RUSTC_WRAPPER` chooses its compiler wrapper).
+pub const PLAIN: &[&str] =
+    &["CC_FORCE_DISABLE", "CC_SHELL_ESCAPED_FLAGS", "CRATE_CC_NO_DEFAULTS", "RUSTC_WRAPPER"];
+
 /// The core's optimisation level, from the flags file's `opt-level` line.
 pub fn opt_level(file: &str) -> u32 {
     for line in file.lines() {
@@ -48,13 +55,6 @@ pub fn core_flags(file: &str, msvc: bool) -> Vec<&str> {
     found
 }
 
-/// The variables that cc reads for a compile, each under the four names of `variable_names`.
-pub const PER_TARGET: &[&str] = &["CXX", "CXXFLAGS", "AR"];
-
-/// The variables that cc reads as they are (`RUSTC_WRAPPER` chooses its compiler wrapper).
-pub const PLAIN: &[&str] =
-    &["CC_FORCE_DISABLE", "CC_SHELL_ESCAPED_FLAGS", "CRATE_CC_NO_DEFAULTS", "RUSTC_WRAPPER"];
-
 /// The names under which cc looks for `base`, most specific first. cc 1.0
 /// takes the first that is set; later versions join them all, least specific first.
 pub fn variable_names(base: &str, target: &str, cross: bool) -> [String; 4] {
@@ -76,7 +76,7 @@ pub fn switch_on(value: Option<&str>) -> bool {
 }
 
 /// Whether `flag` matches one of `patterns` (a trailing `*` matches any rest).
-pub fn matches_any(flag: &str, patterns: &[&str]) -> bool {
+fn matches_any(flag: &str, patterns: &[&str]) -> bool {
     for pattern in patterns {
         let matched = match pattern.strip_suffix('*') {
             Some(prefix) => flag.starts_with(prefix),
