@@ -23,7 +23,9 @@ if [ "$crates_offline" = yes ] && [ -d "$debian_registry" ] &&
   [ "${CARGO_HOME:-}" != "$project_root/target/offline-cargo-home" ]; then
   offline_home="$project_root/target/offline-cargo-home"
   mkdir -p "$offline_home"
-  cat > "$offline_home/config.toml" <<TOML
+  # Written aside and renamed: a cargo of a script running meanwhile reads the
+  # old file or the new one, never half of one.
+  cat > "$offline_home/config.toml.$$" <<TOML
 [source.crates-io]
 replace-with = "debian"
 
@@ -33,6 +35,7 @@ directory = "$debian_registry"
 [net]
 offline = true
 TOML
+  mv -f "$offline_home/config.toml.$$" "$offline_home/config.toml"
   # rustup's proxies find their toolchains through RUSTUP_HOME, not CARGO_HOME.
   export RUSTUP_HOME="${RUSTUP_HOME:-$HOME/.rustup}"
   export CARGO_HOME="$offline_home"
