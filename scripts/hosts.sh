@@ -66,7 +66,7 @@ run_legs() {
       >"$hosts_dir/$leg.log" 2>&1 </dev/null &
     leg_of_pid[$!]=$leg
   done
-  trap 'kill -TERM "${!leg_of_pid[@]}" 2>/dev/null; wait; exit 143' TERM INT
+  trap 'say "stopping ${leg_of_pid[*]}"; kill -TERM "${!leg_of_pid[@]}" 2>/dev/null; wait; exit 143' TERM INT
   started=$SECONDS
   while [ ${#leg_of_pid[@]} -gt 0 ]; do
     status=0
@@ -93,20 +93,24 @@ case "${1:-}" in
     flock -n "$lock" || { say "a background run is still going"; exit 1; }
     rm -f "$background_status"
     parent=$PPID
-    # Holds the lock until it ends; stops when the starting shell is gone.
+    # Holds the lock until it ends; stops the legs if the starting shell ends first.
     (
-      watch_parent() {
-        while kill -0 "$parent" 2>/dev/null; do sleep 5; done
-        kill -TERM "$1" 2>/dev/null
-      }
-      trap 'exit 143' TERM
-      status=0
-      run_legs "$@" >"$background_log" 2>&1 &
-      runner=$!
-      watch_parent "$runner" &
+      trap 'kill -TERM "$runner" 2>/dev/null; wait "$runner"; exit 143' TERM
+      tail --pid="$parent" -f /dev/null &
       watcher=$!
-      wait "$runner" || status=$?
-      kill "$watcher" 2>/dev/null || true
+      : >"$background_log"
+      run_legs "$@" >>"$background_log" 2>&1 &
+      runner=$!
+      status=0
+      wait -n "$watcher" "$runner" || status=$?
+      if kill -0 "$runner" 2>/dev/null; then
+        echo "hosts: stopped: the shell that started the legs has ended" >>"$background_log"
+        kill -TERM "$runner"
+        status=0
+        wait "$runner" || status=$?
+      else
+        kill "$watcher"
+      fi
       echo "$status" >"$background_status"
     ) </dev/null >/dev/null 2>&1 &
     say "started in the background: ${*:-all legs}; \`bash scripts/hosts.sh wait\` for the result"
