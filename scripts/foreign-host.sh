@@ -156,7 +156,8 @@ make_root() {
   rm -rf "$partial"
   say "making the root ($suite, $mirror${packages[*]:+, with ${packages[*]}}); log: $log"
   if ! {
-    debootstrap --arch="$arch" --foreign --variant=minbase "$suite" "$partial" "$mirror" &&
+    unshare --mount --propagation private \
+      debootstrap --arch="$arch" --foreign --variant=minbase "$suite" "$partial" "$mirror" &&
       # --foreign leaves /proc a link to this machine's, which a mount would follow.
       rm -f "$partial/proc" && mkdir -p "$partial/proc" &&
       in_root "$partial" "" / /debootstrap/debootstrap --second-stage &&
