@@ -43,6 +43,9 @@ leg_row() {
 run_legs() {
   local legs=("$@") leg row machine needs command started pid status failed=0
   [ ${#legs[@]} -gt 0 ] || mapfile -t legs < <(awk 'NF { print $1 }' <<<"$legs_table")
+  for leg in "${legs[@]}"; do
+    leg_row "$leg" >/dev/null || { say "unknown leg $leg"; return 2; }
+  done
   local cores
   cores=$(nproc)
   if [ "$cores" -lt "$emulated_cores" ]; then
@@ -51,13 +54,13 @@ run_legs() {
       if [[ " $emulated_legs " == *" $leg "* ]]; then skipped+=("$leg"); else kept+=("$leg"); fi
     done
     if [ ${#skipped[@]} -gt 0 ]; then
-      say "${skipped[*]}: skipped, emulation needs $emulated_cores cores and this machine has $cores"
+      say "${skipped[*]}: skipped: emulating them needs $emulated_cores cores or more, this machine has $cores"
     fi
     legs=(${kept[@]+"${kept[@]}"})
   fi
   declare -A leg_of_pid=()
   for leg in "${legs[@]}"; do
-    row=$(leg_row "$leg") || { say "unknown leg $leg"; return 2; }
+    row=$(leg_row "$leg")
     read -r machine needs command <<<"$row"
     local with=()
     if [ "$needs" != - ]; then with=(--with "$needs"); fi
