@@ -25,7 +25,9 @@ fi
 offline_home="$project_root/target/offline-cargo-home${ALL_TUPLES_CRATES:+-$(basename "$crates_source")}"
 if [ "$crates_offline" = yes ] && [ -d "$crates_source" ] && [ "${CARGO_HOME:-}" != "$offline_home" ]; then
   mkdir -p "$offline_home"
-  cat > "$offline_home/config.toml" <<TOML
+  # Written aside and renamed: a cargo of a script running meanwhile reads the
+  # old file or the new one, never half of one.
+  cat > "$offline_home/config.toml.$$" <<TOML
 [source.crates-io]
 replace-with = "offline"
 
@@ -35,6 +37,7 @@ directory = "$crates_source"
 [net]
 offline = true
 TOML
+  mv -f "$offline_home/config.toml.$$" "$offline_home/config.toml"
   # rustup's proxies find their toolchains through RUSTUP_HOME, not CARGO_HOME.
   export RUSTUP_HOME="${RUSTUP_HOME:-$HOME/.rustup}"
   export CARGO_HOME="$offline_home"

@@ -4,8 +4,10 @@
 # installed that is present. Sourced by the scripts that need it, so that the
 # cargo settings of cargo-env.sh reach them; also runs on its own.
 # Usage: [source] scripts/setup.sh NEED... [-- DEBIAN-PACKAGE...]
+#        scripts/setup.sh --list NEED...
 #   NEED: build, test, lint or bench (the table below); the packages after `--` are
-#   checked by their Debian status (what CI needs besides).
+#   checked by their Debian status (what CI needs besides). --list prints the
+#   Debian packages of the needs, one a line, present or not, and installs nothing.
 # Where crates.io is out of reach, the crates in Cargo.toml's build- and
 # dev-dependencies must be in Debian's registry, each one (librust-NAME-dev):
 # cargo resolves them all for any build of this package, an example's too.
@@ -16,6 +18,7 @@ build     cxx                            g++
 build     command:cargo                  cargo
 build     command:rustc                  rustc
 test      command:cmake                  cmake
+test      cmake-build-tool               make
 test      header:gtest/gtest.h           libgtest-dev
 lint      command:npm                    npm
 bench     command:python3                python3
@@ -36,11 +39,13 @@ setup_crate_rows() {
     done
 }
 
+setup_on_windows() { case "${OSTYPE:-}" in msys* | cygwin* | win*) return 0 ;; esac; return 1; }
+
 # Whether HEADER is where the tests' CMake build finds it: the system's folders,
 # or those of CMAKE_PREFIX_PATH (a Homebrew or vcpkg prefix).
 setup_has_header() {
   local separator=: prefixes prefix
-  case "${OSTYPE:-}" in msys* | cygwin* | win*) separator=';' ;; esac
+  if setup_on_windows; then separator=';'; fi
   IFS="$separator" read -ra prefixes <<<"${CMAKE_PREFIX_PATH:-}"
   for prefix in /usr /usr/local ${prefixes[@]+"${prefixes[@]}"}; do
     [ -e "$prefix/include/$1" ] && return 0
@@ -53,6 +58,10 @@ setup_present() {
   local check=$1
   case "$check" in
     cxx) command -v "${CXX:-c++}" >/dev/null 2>&1 ;;
+    # CMake's default generator is make's, except on Windows (Visual Studio's).
+    cmake-build-tool)
+      [ -n "${CMAKE_GENERATOR:-}" ] || setup_on_windows || command -v make >/dev/null 2>&1
+      ;;
     command:*) command -v "${check#command:}" >/dev/null 2>&1 ;;
     file:*) [ -e "${check#file:}" ] ;;
     header:*) setup_has_header "${check#header:}" ;;
@@ -71,12 +80,14 @@ setup_label() {
   case "$1" in
     cxx) echo "a C++17 compiler (${CXX:-c++})" ;;
     crate:*) echo "the crate ${1#crate:}" ;;
+    cmake-build-tool) echo "make (CMake's build tool)" ;;
     *) echo "${1#*:}" ;;
   esac
 }
 
-# Prints "package<TAB>what" for each row of the needs asked for whose check fails.
-setup_missing() {
+# Prints "need check package" for each row of the needs asked for: the table's,
+# the crates', and the packages given after `--`.
+setup_rows() {
   local need check package wanted
   {
     echo "$setup_table"
@@ -87,10 +98,18 @@ setup_missing() {
     [ -n "$need" ] || continue
     for wanted in "${setup_needs[@]}" extra; do
       if [ "$need" = "$wanted" ]; then
-        setup_present "$check" || printf '%s\t%s\n' "$package" "$(setup_label "$check")"
+        echo "$need $check $package"
         break
       fi
     done
+  done
+}
+
+# Prints "package<TAB>what" for each row of the needs asked for whose check fails.
+setup_missing() {
+  local need check package
+  setup_rows | while read -r need check package; do
+    setup_present "$check" || printf '%s\t%s\n' "$package" "$(setup_label "$check")"
   done
 }
 
@@ -99,14 +118,21 @@ setup_names() { cut -f2 <<<"$1" | paste -sd, - | sed 's/,/, /g'; }
 
 setup_needs=()
 setup_packages=()
+setup_list_only=no
 while [ $# -gt 0 ]; do
   case "$1" in
     --) shift; setup_packages=("$@"); break ;;
+    --list) setup_list_only=yes ;;
     build | test | lint | bench) setup_needs+=("$1") ;;
     *) echo "setup: unknown need $1 (build, test, lint, bench)" >&2; exit 2 ;;
   esac
   shift
 done
+
+if [ "$setup_list_only" = yes ]; then
+  setup_rows | awk '{ print $3 }' | sort -u
+  exit 0
+fi
 
 setup_list=$(setup_missing)
 if [ -n "$setup_list" ]; then

@@ -36,7 +36,12 @@ fn ui() {
     if let Err(err) = name_cargo_config_current() {
         let _ = writeln!(io::stderr(), "ui: trybuild's cargo config keeps its old name: {}", err);
     }
-    trybuild::TestCases::new().compile_fail("tests/ui/*.rs");
+    let cases = trybuild::TestCases::new();
+    cases.compile_fail("tests/ui/*.rs");
+    // Numbers that fit a 64-bit `usize` only: elsewhere the range check refuses them first.
+    if cfg!(target_pointer_width = "64") {
+        cases.compile_fail("tests/ui/64-bit/*.rs");
+    }
 }
 
 /// trybuild 1.0.76 writes its nested project's settings to `.cargo/config`, a
