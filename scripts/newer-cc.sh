@@ -5,14 +5,16 @@
 # a copy of the tree, so that the checkout's own Cargo.lock stays as it is.
 #   newest  a new lockfile takes cc 1.4.2: `cargo test` and the build
 #           environments (tests/robustness/build_env.sh) pass with it
+#   nightly the same lockfile with rustup's nightly: `cargo test` passes
+#           (skipped, and said so, where rustup has no nightly)
 #   msrv    Debian's cargo and rustc 1.63: a new lockfile fails as the README
 #           says, and with the README's pin `cargo test` passes
-# Usage: bash scripts/newer-cc.sh [newest] [msrv]   (default: both)
+# Usage: bash scripts/newer-cc.sh [newest] [nightly] [msrv]   (default: all three)
 set -euo pipefail
 source "$(dirname "$0")/setup.sh" build test
 cd "$project_root"
 legs=("$@")
-[ ${#legs[@]} -gt 0 ] || legs=(newest msrv)
+[ ${#legs[@]} -gt 0 ] || legs=(newest nightly msrv)
 
 work="${CARGO_TARGET_DIR:-$project_root/target}/newer-cc"
 fail() {
@@ -57,6 +59,16 @@ for leg in "${legs[@]}"; do
       (cd "$tree" && bash tests/robustness/build_env.sh) || fail "[newest] build_env.sh"
       echo "newer-cc: [newest] ok"
       ;;
+    nightly)
+      if ! rustup run nightly rustc --version >/dev/null 2>&1; then
+        echo "newer-cc: [nightly] skipped: rustup has no nightly toolchain"
+        continue
+      fi
+      (cd "$tree" && export RUSTUP_TOOLCHAIN=nightly && source scripts/cargo-env.sh &&
+        cargo generate-lockfile --quiet && cargo test --quiet) || fail "[nightly] cargo test"
+      [ "$(locked cc)" = 1.4.2 ] || fail "[nightly] the lockfile took cc $(locked cc), not 1.4.2"
+      echo "newer-cc: [nightly] ok, cc $(locked cc)"
+      ;;
     msrv)
       msrv=(env RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc /usr/bin/cargo)
       "${msrv[@]}" --version >/dev/null 2>&1 || fail "[msrv] Debian's cargo is not installed"
@@ -74,6 +86,6 @@ for leg in "${legs[@]}"; do
       (cd "$tree" && source scripts/cargo-env.sh && "${msrv[@]}" test --quiet) || fail "[msrv] cargo test with Rust 1.63"
       echo "newer-cc: [msrv] ok"
       ;;
-    *) fail "unknown leg $leg (newest, msrv)" ;;
+    *) fail "unknown leg $leg (newest, nightly, msrv)" ;;
   esac
 done
