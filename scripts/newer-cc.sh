@@ -41,7 +41,8 @@ tree="$work/tree"
 rm -rf "$tree"
 mkdir -p "$tree"
 git ls-files -z --cached --others --exclude-standard | grep -zv '^Cargo.lock$' |
-  xargs -0 -I{} cp --parents {} "$tree" 2>/dev/null || true
+  while IFS= read -r -d '' file; do if [ -e "$file" ]; then printf '%s\0' "$file"; fi; done |
+  tar --null -T - -cf - | tar -xf - -C "$tree"
 export ALL_TUPLES_CRATES="$source_dir"
 
 # The version of `crate` in the copy's lockfile.
