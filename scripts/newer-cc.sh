@@ -83,6 +83,7 @@ for leg in "${legs[@]}"; do
       rm -f "$tree/Cargo.lock"
       (cd "$tree" && source scripts/cargo-env.sh &&
         CARGO_RESOLVER_INCOMPATIBLE_RUST_VERSIONS=fallback cargo generate-lockfile --quiet)
+      [ "$(locked cc)" = 1.4.0 ] || fail "[msrv] the pinned lockfile took cc $(locked cc), not 1.4.0"
       echo "newer-cc: [msrv] unpinned: refused as the README says; pinned: cc $(locked cc), find-msvc-tools $(locked find-msvc-tools)"
       (cd "$tree" && source scripts/cargo-env.sh && "${msrv[@]}" test --quiet) || fail "[msrv] cargo test with Rust 1.63"
       echo "newer-cc: [msrv] ok"
