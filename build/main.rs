@@ -17,7 +17,7 @@ use std::path::{Path, PathBuf};
 use std::process::{self, Child, Command, Stdio};
 
 /// The core's compile flags, for `gnu` (g++, clang++) or `msvc` (cl).
-const FLAGS: &str = include_str!("../src/core.flags");
+const FLAGS: &str = include_str!("../core/core.flags");
 
 /// cc from 1.0.80 on prints a `rerun-if-env-changed` line for every variable
 /// it looks at; this script prints what the core depends on itself, once,
@@ -64,8 +64,8 @@ fn main() {
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").unwrap_or_else(|| ".".into()));
     let mut sources = Vec::new();
     let mut watched = Vec::new();
-    if let Err(error) = find_sources(Path::new("src"), &mut sources, &mut watched) {
-        stop(&messages::failed(&format!("listing src: {}", error)));
+    if let Err(error) = find_sources(Path::new("core"), &mut sources, &mut watched) {
+        stop(&messages::failed(&format!("listing core: {}", error)));
     }
     let jobs = env::var("NUM_JOBS").ok().and_then(|jobs| jobs.parse().ok()).unwrap_or(1);
     let mut objects = Vec::new();
@@ -125,9 +125,9 @@ fn main() {
     // Printed on success alone: a failed build script reruns anyway, and its
     // message should end its output.
     println!("cargo:rerun-if-changed=build");
-    println!("cargo:rerun-if-changed=src/core.flags");
+    println!("cargo:rerun-if-changed=core/core.flags");
     for file in &watched {
-        println!("cargo:rerun-if-changed=src/{}", file);
+        println!("cargo:rerun-if-changed=core/{}", file);
     }
     for base in flags::PER_TARGET {
         for name in &flags::variable_names(base, &host.triple, host.cross) {
@@ -174,7 +174,7 @@ fn compile_command(host: &Host) -> (Command, bool) {
         // every build under a distribution's flags a warning would be noise.
         println!("{}", messages::left_out(&left_out));
     }
-    command.args(flags::core_flags(FLAGS, msvc)).arg("-I").arg("src");
+    command.args(flags::core_flags(FLAGS, msvc)).arg("-I").arg("core");
     if !msvc {
         command.args(flags::host_needs(&host.arch, &host.os, &host.width));
     }
@@ -232,7 +232,7 @@ fn set_variables(bases: &[&str], host: &Host) -> Vec<(String, String)> {
 }
 
 /// Under `dir`, every `.cpp` file with its size (the units), and every C++
-/// file (what reruns the build), as the units include them: relative to `src`.
+/// file (what reruns the build), as the units include them: relative to `core`.
 fn find_sources(
     dir: &Path,
     sources: &mut Vec<(u64, String)>,
@@ -244,7 +244,7 @@ fn find_sources(
         if path.is_dir() {
             find_sources(&path, sources, watched)?;
         } else if matches!(extension, "cpp" | "hpp" | "h") {
-            let relative = path.strip_prefix("src").unwrap_or(&path);
+            let relative = path.strip_prefix("core").unwrap_or(&path);
             let relative = relative.to_string_lossy().replace('\\', "/");
             if extension == "cpp" {
                 sources.push((fs::metadata(&path)?.len(), relative.clone()));

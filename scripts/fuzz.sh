@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer target of the C++ core (clang++, ASan, UBSan) and runs it
 # for [seconds] (default 75) from the committed seeds. Prints the executions and
-# libFuzzer's coverage (cov: edges, ft: features), then the line coverage of src/
+# libFuzzer's coverage (cov: edges, ft: features), then the line coverage of core/
 # reached by the corpus when llvm-cov is installed (FUZZ_LINE_COVERAGE=0 skips it).
 # New corpus entries and crash files stay under the build folder, never in fuzz/.
 set -euo pipefail
@@ -17,12 +17,12 @@ esac
 cxx=${FUZZ_CXX:-clang++}
 build="${CARGO_TARGET_DIR:-target}/fuzz"
 mkdir -p "$build/corpus" "$build/artifacts"
-mapfile -t sources < <(find src -name '*.cpp' | sort)
+mapfile -t sources < <(find core -name '*.cpp' | sort)
 
 # The core's assertions on, in the core and in the harness that includes its headers.
-common=(-std=c++17 -g -fno-omit-frame-pointer -Isrc -Wall -Wextra -Werror -DALL_TUPLES_CHECKS)
+common=(-std=c++17 -g -fno-omit-frame-pointer -Icore -Wall -Wextra -Werror -DALL_TUPLES_CHECKS)
 # The core with the flags that the crate's build gives it, and the warnings as errors.
-mapfile -t core_flags < <(sed -n 's/^\(warn \)\?gnu //p' src/core.flags)
+mapfile -t core_flags < <(sed -n 's/^\(warn \)\?gnu //p' core/core.flags)
 echo "fuzz: building $build/fuzz_expand with $cxx"
 sanitizers=(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
 # Compiles the core into $build/<prefix>*.o with the given flags.
@@ -30,7 +30,7 @@ compile_core() {
   local prefix=$1 source
   shift
   for source in "${sources[@]}"; do
-    "$cxx" "${common[@]}" "${core_flags[@]}" "$@" -c "$source" -o "$build/$prefix$(echo "${source#src/}" | tr / _).o"
+    "$cxx" "${common[@]}" "${core_flags[@]}" "$@" -c "$source" -o "$build/$prefix$(echo "${source#core/}" | tr / _).o"
   done
 }
 # The harness's own comparisons are not traced: its checks would cost more than the core.
@@ -72,7 +72,7 @@ if [ "${FUZZ_LINE_COVERAGE:-1}" != 0 ] && [ -n "$profdata_tool" ] && [ -n "$cov_
   LLVM_PROFILE_FILE="$build/cov-%p.profraw" \
     "$build/fuzz_expand_cov" -runs=0 "$build/corpus" fuzz/corpus >/dev/null 2>&1
   "$profdata_tool" merge -sparse "$build"/cov-*.profraw -o "$build/cov.profdata"
-  echo "fuzz: line coverage of src/ over the corpus:"
+  echo "fuzz: line coverage of core/ over the corpus:"
   "$cov_tool" report "$build/fuzz_expand_cov" -instr-profile="$build/cov.profdata" \
-    src | sed 's/^/fuzz:   /'
+    core | sed 's/^/fuzz:   /'
 fi

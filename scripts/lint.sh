@@ -12,14 +12,14 @@ cd "$project_root"
 
 build="${CARGO_TARGET_DIR:-target}/lint"
 mkdir -p "$build"
-mapfile -t core < <(find src -name '*.cpp' | sort)
+mapfile -t core < <(find core -name '*.cpp' | sort)
 failures=()
 step() { echo "lint: $*"; }
 
-flags=(-std=c++17 -Isrc -Wall -Wextra -Werror)
+flags=(-std=c++17 -Icore -Wall -Wextra -Werror)
 # The core with its own flags, and without the C++ standard headers: it needs
 # the C headers alone, so that it builds where a compiler has no C++ headers.
-mapfile -t core_flags < <(sed -n 's/^\(warn \)\?gnu //p' src/core.flags)
+mapfile -t core_flags < <(sed -n 's/^\(warn \)\?gnu //p' core/core.flags)
 core_flags+=(-nostdinc++)
 for cxx in g++ clang++; do
   step "$cxx -Wall -Wextra -Werror, the core with ${core_flags[*]}"
@@ -78,15 +78,15 @@ step "cppcheck"
 #   noExplicitConstructor in str.hpp: Str converts implicitly from a literal, as a string view does.
 #   useStlAlgorithm: a plain loop reads as well here; a matter of style.
 #   constParameter in grammar.cpp: every element's read takes the cursor it may advance.
-cppcheck --std=c++17 --language=c++ -Isrc --quiet --error-exitcode=1 --inline-suppr \
+cppcheck --std=c++17 --language=c++ -Icore --quiet --error-exitcode=1 --inline-suppr \
   --enable=warning,style,performance,portability \
   --suppress=missingIncludeSystem \
-  --suppress=noExplicitConstructor:src/support/result.hpp \
-  --suppress=noExplicitConstructor:src/support/str.hpp \
+  --suppress=noExplicitConstructor:core/support/result.hpp \
+  --suppress=noExplicitConstructor:core/support/str.hpp \
   --suppress=useStlAlgorithm \
-  --suppress=constParameter:src/reading/grammar.cpp \
+  --suppress=constParameter:core/reading/grammar.cpp \
   --template='{file}:{line}: {severity}: {id}: {message}' \
-  src || failures+=("cppcheck")
+  core || failures+=("cppcheck")
 
 step "cargo fmt --check"
 for manifest in Cargo.toml tests/docs-crate/Cargo.toml; do

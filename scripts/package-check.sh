@@ -22,17 +22,17 @@ cargo package --list --allow-dirty >"$work/list" 2>"$work/list.err" || {
   fail "cargo package --list"
 }
 
-allowed='^(Cargo\.toml|Cargo\.toml\.orig|Cargo\.lock|\.cargo_vcs_info\.json|README\.md|CHANGELOG\.md|LICENSE-MIT|LICENSE-APACHE|build/[a-z_]+\.rs|src/core\.flags|src/.*\.(rs|cpp|hpp|h))$'
+allowed='^(Cargo\.toml|Cargo\.toml\.orig|Cargo\.lock|\.cargo_vcs_info\.json|README\.md|CHANGELOG\.md|LICENSE-MIT|LICENSE-APACHE|build/[a-z_]+\.rs|core/core\.flags|src/.*\.rs|core/.*\.(cpp|hpp|h))$'
 if grep -Ev "$allowed" "$work/list" >"$work/extra"; then
   fail "files the build does not need are packaged: $(tr '\n' ' ' <"$work/extra")"
 fi
-for required in Cargo.toml README.md CHANGELOG.md LICENSE-MIT LICENSE-APACHE build/main.rs src/lib.rs src/core.flags; do
+for required in Cargo.toml README.md CHANGELOG.md LICENSE-MIT LICENSE-APACHE build/main.rs src/lib.rs core/core.flags; do
   grep -qx "$required" "$work/list" || fail "$required is not packaged"
 done
-# Every C++ file under src/ ships, whether or not the build script names it today.
+# Every C++ file under core/ ships, whether or not the build script names it today.
 while IFS= read -r file; do
   grep -qxF "$file" "$work/list" || fail "$file is not packaged"
-done < <(find src -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) | sort)
+done < <(find core -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) | sort)
 echo "package-check: $(wc -l <"$work/list") files listed, all needed"
 
 # The lockfile that `cargo publish` would ship: Debian's registry lacks some

@@ -140,7 +140,7 @@ fn a_left_out_flag_is_named_with_the_variable_that_brought_it() {
 
 #[test]
 fn the_crate_builds_the_core_quiet_and_contributors_with_warnings() {
-    let file = include_str!("../src/core.flags");
+    let file = include_str!("../core/core.flags");
     let gnu = flags::core_flags(file, false);
     assert!(gnu.contains(&"-std=c++17") && gnu.contains(&"-fno-exceptions"), "{:?}", gnu);
     assert_eq!(gnu.last(), Some(&"-w"));

@@ -1,4 +1,4 @@
-//! The `#[repr(C)]` mirror of `src/tokens/abi.h`; its test holds every field
+//! The `#[repr(C)]` mirror of `core/tokens/abi.h`; its test holds every field
 //! offset and size against the table that the header's `static_assert`s read.
 
 use std::os::raw::{c_char, c_void};
@@ -152,7 +152,7 @@ mod tests {
 
     /// The header's `X(...)` lines of its layout and size tables, split at the commas.
     fn header_rows() -> Vec<Vec<String>> {
-        include_str!("../tokens/abi.h")
+        include_str!("../../core/tokens/abi.h")
             .lines()
             .filter_map(|line| line.trim().strip_prefix("X(at_"))
             .filter_map(|rest| rest.split(')').next())
@@ -171,7 +171,7 @@ mod tests {
     /// Every `AT_NAME = N` of the header's enums, and its version.
     fn header_constants() -> Vec<(String, u64)> {
         let mut found = Vec::new();
-        for line in include_str!("../tokens/abi.h").lines() {
+        for line in include_str!("../../core/tokens/abi.h").lines() {
             if let Some(version) = line.strip_prefix("#define AT_ABI_VERSION ") {
                 found.push(("ABI_VERSION".to_string(), version.trim().parse().expect("a number")));
             }

@@ -160,7 +160,7 @@ if [ -z "$archive" ] || [ "$archive" -nt "$scratch/edits" ]; then
   echo "build-env: rerun-on-cxx-only: an edit of src/lib.rs recompiled the core" >&2
   failures=$((failures + 1))
 else
-  touch src/support/str.hpp
+  touch core/support/str.hpp
   CARGO_TARGET_DIR="$target" cargo build --quiet --lib
   if [ "$archive" -nt "$scratch/edits" ]; then
     echo "build-env: rerun-on-cxx-only: ok"
