@@ -44,7 +44,7 @@ hostile() {
 # Builds one of the core's bench tools at the optimisation level the crate's build gives the core.
 bench_tool() {
   local dir="$target/cmake-bench" opt_level
-  opt_level=$(awk '$1 == "opt-level" {print $2}' core/core.flags)
+  opt_level=$(awk '$1 == "first" && $2 == "gnu" && $3 ~ /^-O/ {print substr($3, 3)}' core/core.flags)
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O$opt_level" \
     -DALL_TUPLES_BENCH=ON >/dev/null
   cmake --build "$dir" --target "$1" --parallel 2 >/dev/null
