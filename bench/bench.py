@@ -6,9 +6,11 @@ the variants produce the same invocations, then measures the compiler on the
 using crate alone: instructions (cachegrind, one run per case), wall time and
 peak RSS (rounds that alternate the variants), and, with a nightly compiler,
 the parse and expansion passes. `build`: clean builds of a user crate of this
-crate, of a zero-dependency proc macro, of that macro with a build script that
-compiles an empty C++ file with `cc` (the floor that keeping `cc` sets) and of
-a syn + quote proc macro, at several job counts, alternated. Standard library only.
+crate (packaged), of a zero-dependency proc macro and of that macro with a
+build script that compiles an empty C++ file with today's `cc` (the floor that
+keeping `cc` sets), at several job counts, alternated, and the build scripts'
+compile in instructions. `migration`: a crate's tests and clean build before
+and after its tuple impls come from this crate. Standard library only.
 """
 
 import argparse
