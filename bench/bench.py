@@ -6,9 +6,11 @@ the variants produce the same invocations, then measures the compiler on the
 using crate alone: instructions (cachegrind, one run per case), wall time and
 peak RSS (rounds that alternate the variants), and, with a nightly compiler,
 the parse and expansion passes. `build`: clean builds of a user crate of this
-crate, of a zero-dependency proc macro, of that macro with a build script that
-compiles an empty C++ file with `cc` (the floor that keeping `cc` sets) and of
-a syn + quote proc macro, at several job counts, alternated. Standard library only.
+crate (packaged), of a zero-dependency proc macro and of that macro with a
+build script that compiles an empty C++ file with today's `cc` (the floor that
+keeping `cc` sets), at several job counts, alternated, and the build scripts'
+compile in instructions. `migration`: a crate's tests and clean build before
+and after its tuple impls come from this crate. Standard library only.
 """
 
 import argparse
@@ -269,11 +271,8 @@ def report(workloads, instructions, walls, rss, passes, args, conditions):
         sys.exit(1)
 
 
-def cc_requirement():
-    """This crate's requirement on `cc`, so that the floor builds the same version."""
-    manifest = (BENCH.parent / "Cargo.toml").read_text()
-    return re.search(r'^cc = (".*")$', manifest.split("[build-dependencies]")[1], re.M).group(1)
-
+# The cc that crates.io gives its users today: the floor must resolve it.
+FLOOR_CC = "1.4.2"
 
 # Clean builds: a user crate with one macro call, for each proc macro compared.
 # name: (the macro crate: None for this crate, a path, or the manifest tail and
@@ -282,9 +281,10 @@ BUILD_MACROS = {
     "all-tuples": (None, "all_tuples::all_tuples!(sink, 1, 16, T);"),
     # The hostile-input benchmark's floor serves here too.
     "zero-dep": (BENCH / "noop-macro", "noop_macro::noop!(Unit);"),
-    # What keeping `cc` costs before a line of the core compiles.
+    # What keeping `cc` costs before a line of C++ compiles: the requirement as
+    # users write it, resolved from the run's floor source (--floor-cargo-home).
     "cc-floor": (
-        (f"\n[build-dependencies]\ncc = {cc_requirement()}\n", {
+        ('\n[build-dependencies]\ncc = "1"\n', {
             "src/lib.rs": (BENCH / "noop-macro" / "src" / "lib.rs").read_text(),
             "empty.cpp": "",
             # The crate links no C++ runtime either.
@@ -293,23 +293,22 @@ BUILD_MACROS = {
         }),
         "bench_macro::noop!(Unit);",
     ),
-    "syn": (
-        ('syn = "1"\nquote = "1"\n', {"src/lib.rs": """use proc_macro::TokenStream;
-
-#[proc_macro]
-pub fn unit_struct(input: TokenStream) -> TokenStream {
-    let name = syn::parse_macro_input!(input as syn::Ident);
-    quote::quote!(pub struct #name;).into()
-}
-"""}),
-        "bench_macro::unit_struct!(Unit);",
-    ),
 }
 FLOOR = "cc-floor"
-# Job counts: label, cargo arguments, and the seconds above `cc-floor` that a
-# clean build of this crate may take there, so that it does not grow: the
-# build as measured plus a quarter for this machine's drift (bench/README.md).
-BUILD_JOBS = (("-j1", ["-j1"], 1.15), ("-j2", ["-j2"], 0.95), ("default", [], 0.70))
+ZERO_DEP = "zero-dep"
+# The package whose build script each measured user crate compiles.
+BUILD_SCRIPT_PACKAGES = {"all-tuples": "all-tuples", FLOOR: "bench-macro"}
+BUILD_JOBS = (("-j1", ["-j1"]), ("-j2", ["-j2"]), ("default", []))
+# Targets: this crate's whole clean build at most this share of the floor's, at
+# every job count; its build script's compile at most this many times the
+# floor's, in rustc instructions.
+BUILD_TARGET = 0.6
+BUILD_SCRIPT_TARGET = 1.5
+
+# A published crate with no required dependencies whose tuple impls come from
+# a hand-written recursive macro, and the patch that replaces them with one call.
+MIGRATED = Path("/usr/share/cargo/registry/arbitrary-1.1.3")
+MIGRATION_PATCH = BENCH / "migration" / "tuple-impls.patch"
 
 USER_SOURCE = """#![allow(unused)]
 macro_rules! sink {
@@ -330,16 +329,51 @@ def write_crate(root, name, manifest_tail, files, proc_macro=False):
         (root / path).write_text(text)
 
 
-def build_projects(work, variants):
-    """One user crate per macro, each depending on its macro crate by path;
-    `variants` (label: path) are other trees of this crate, compared in the same run."""
+def package(tree, out):
+    """The crate as `cargo package` makes it, unpacked at `out`: the files that
+    a registry user builds, and no others."""
+    scratch = out.with_name(out.name + "-package")
+    for old in (scratch, out):
+        shutil.rmtree(old, ignore_errors=True)
+    scratch.mkdir(parents=True)
+    # Verifying would be one more build; the first clean build checks it.
+    run_checked(["cargo", "package", "--quiet", "--no-verify", "--allow-dirty",
+                 "--exclude-lockfile", "--manifest-path", str(Path(tree).resolve() / "Cargo.toml"),
+                 "--target-dir", str(scratch)], os.environ)
+    crate, = (scratch / "package").glob("*.crate")
+    run_checked(["tar", "-xzf", str(crate), "-C", str(scratch)], os.environ)
+    (scratch / crate.name[:-len(".crate")]).rename(out)
+    shutil.rmtree(scratch)
+    return out
+
+
+class Project:
+    """A user crate to build clean, and what its cargo runs differ by."""
+
+    def __init__(self, path, cargo_home=None):
+        self.path = path
+        self.env = dict(os.environ, CARGO_INCREMENTAL="0")
+        if cargo_home:
+            self.env["CARGO_HOME"] = cargo_home
+
+    def locked(self, crate):
+        """The versions of `crate` in the lockfile."""
+        text = (self.path / "Cargo.lock").read_text()
+        return re.findall(rf'^name = "{re.escape(crate)}"\nversion = "(.*)"$', text, re.M)
+
+
+def build_projects(work, variants, floor_cargo_home):
+    """One user crate per macro, each depending on its macro crate by path,
+    this crate packaged; `variants` (label: path) are other trees of this
+    crate, compared in the same run."""
     projects = {}
     macros = dict(BUILD_MACROS)
     for label in variants:
         macros[f"all-tuples@{label}"] = macros["all-tuples"]
     for name, (macro, call) in macros.items():
         if macro is None:
-            crate = Path(variants[name.split("@", 1)[1]]).resolve() if "@" in name else BENCH.parent
+            tree = variants[name.split("@", 1)[1]] if "@" in name else BENCH.parent
+            crate = package(tree, work / f"{name}-packaged")
             dependency = f'all-tuples = {{ path = "{crate}" }}\n'
         elif isinstance(macro, Path):
             dependency = f'{macro.name} = {{ path = "{macro}" }}\n'
@@ -350,76 +384,200 @@ def build_projects(work, variants):
         user = work / f"{name}-user"
         write_crate(user, "bench-user", dependency,
                     {"src/lib.rs": USER_SOURCE.replace("@CALL@", call)})
-        projects[name] = user
+        projects[name] = Project(user, floor_cargo_home if name == FLOOR else None)
     return projects
 
 
 def clean_build(project, jobs, target):
-    """Wall seconds of `cargo build` from an empty target directory."""
+    """Wall seconds of `cargo build` from an empty target directory, with
+    CARGO_INCREMENTAL=0: a registry crate builds without incremental state."""
     shutil.rmtree(target, ignore_errors=True)
-    # Path dependencies build incrementally; a macro from a registry does not.
-    env = dict(os.environ, CARGO_TARGET_DIR=str(target), CARGO_INCREMENTAL="0")
+    env = dict(project.env, CARGO_TARGET_DIR=str(target))
     begin = time.perf_counter()
-    result = subprocess.run(["cargo", "build", "--quiet", *jobs], cwd=project, env=env,
+    result = subprocess.run(["cargo", "build", "--quiet", *jobs], cwd=project.path, env=env,
                             capture_output=True, text=True)
     elapsed = time.perf_counter() - begin
     if result.returncode != 0 or result.stderr.strip():
-        sys.exit(f"bench: clean build of {project} failed or warned\n{result.stderr[-4000:]}")
+        sys.exit(f"bench: clean build of {project.path} failed or warned\n{result.stderr[-4000:]}")
     return elapsed
+
+
+def first_builds(projects, target):
+    """Builds each crate once, which resolves its lockfile and checks that it
+    builds warning-free; returns the cc each one compiled, None for none."""
+    compiled = {}
+    for name, project in projects.items():
+        clean_build(project, [], target)
+        built = list((target / "debug" / "deps").glob("libcc-*.rlib"))
+        compiled[name] = ", ".join(project.locked("cc")) if built else None
+    return compiled
+
+
+def alternated(projects, rounds, target, what):
+    """Clean-build seconds per (crate, job count), `rounds` rounds, each
+    building every crate at every job count, the order rotating round by round."""
+    names = list(projects)
+    times = {(name, label): [] for name in names for label, _ in BUILD_JOBS}
+    for round_ in range(rounds):
+        for label, jobs in BUILD_JOBS:
+            order = names[round_ % len(names):] + names[:round_ % len(names)]
+            for name in order:
+                times[name, label].append(clean_build(projects[name], jobs, target))
+        print(f"{what} round {round_ + 1}/{rounds} done", flush=True)
+    shutil.rmtree(target, ignore_errors=True)
+    return times
+
+
+def build_script_instructions(project, package_name, work):
+    """rustc's instructions compiling `package_name`'s build script, in a clean build."""
+    target = work / "target-cachegrind"
+    out = work / f"{package_name}.build-script.cachegrind"
+    shutil.rmtree(target, ignore_errors=True)
+    out.unlink(missing_ok=True)
+    env = dict(project.env, CARGO_TARGET_DIR=str(target),
+               RUSTC_WRAPPER=str(BENCH / "build-script-rustc.sh"),
+               MEASURE_PACKAGE=package_name, MEASURE_OUT=str(out))
+    run_checked(["cargo", "build", "--quiet", "-j1"], env, cwd=project.path)
+    shutil.rmtree(target, ignore_errors=True)
+    if not out.exists():
+        sys.exit(f"bench: {package_name} compiled no build script in {project.path}")
+    for line in out.read_text().splitlines():
+        if line.startswith("summary:"):
+            return int(line.split()[1])
+    sys.exit(f"bench: no summary in {out}")
+
+
+def ratio_cells(times, name, peer, label):
+    """The ratio of the medians, and in brackets the least and most of the
+    rounds' own ratios (a round builds both within seconds): the run's noise."""
+    mine, theirs = times[name, label], times[peer, label]
+    ratios = [a / b for a, b in zip(mine, theirs)]
+    ratio = statistics.median(mine) / statistics.median(theirs)
+    return ratio, f"{ratio:.2f} ({min(ratios):.2f} to {max(ratios):.2f})"
+
+
+def finish(lines, failures, conditions, results, targets=True):
+    lines.append(conditions.line())
+    if targets:
+        lines.append("targets: " + ("all met" if not failures else "MISSED: " + "; ".join(failures)))
+    text = "\n".join(lines)
+    print(text)
+    if results:
+        Path(results).write_text(text + "\n")
+    if failures:
+        sys.exit(1)
+
+
+def jobs_conditions():
+    return Conditions(", ".join(label for label, _ in BUILD_JOBS)
+                      + f" (cargo's default: {len(os.sched_getaffinity(0))})")
 
 
 def build(args):
     work = Path(args.work)
     variants = dict(variant.split("=", 1) for variant in args.variant)
-    projects = build_projects(work, variants)
+    projects = build_projects(work, variants, args.floor_cargo_home)
     target = work / "target"
-    # Resolves each lock file and checks that every crate builds warning-free.
-    for project in projects.values():
-        clean_build(project, [], target)
-    conditions = Conditions(", ".join(label for label, _, _ in BUILD_JOBS)
-                            + f" (cargo's default: {len(os.sched_getaffinity(0))})")
-    names = list(projects)
-    times = {(name, label): [] for name in names for label, _, _ in BUILD_JOBS}
-    for round_ in range(args.rounds):
-        for label, jobs, _ in BUILD_JOBS:
-            # Rotate the order each round so no crate always runs first.
-            order = names[round_ % len(names):] + names[:round_ % len(names)]
-            for name in order:
-                times[name, label].append(clean_build(projects[name], jobs, target))
-        print(f"build round {round_ + 1}/{args.rounds} done", flush=True)
-    shutil.rmtree(target, ignore_errors=True)
+    compiled = first_builds(projects, target)
+    floor_cc = projects[FLOOR].locked("cc")
+    if floor_cc != [FLOOR_CC]:
+        sys.exit(f"bench: the floor resolved cc {', '.join(floor_cc) or 'none'}, not {FLOOR_CC}"
+                 " (bench/run.sh passes --floor-cargo-home)")
+    ours = [name for name in projects if name.startswith("all-tuples")]
 
-    med = {case: statistics.median(values) for case, values in times.items()}
-    ours = [name for name in names if name.startswith("all-tuples")]
+    scripts = {}
+    if not args.no_valgrind:
+        for name in ours + [FLOOR]:
+            package_name = BUILD_SCRIPT_PACKAGES[name.split("@", 1)[0]]
+            scripts[name] = build_script_instructions(projects[name], package_name, work)
+            print(f"build script of {name}: {scripts[name]:,} instructions", flush=True)
+
+    conditions = jobs_conditions()
+    times = alternated(projects, args.rounds, target, "build")
+
+    names = list(projects)
     lines = [
         "| jobs | " + " | ".join(f"{name} s" for name in names) + " | "
-        + " | ".join(f"{name} - {FLOOR} s (rounds)" for name in ours) + " | target s |",
-        "|---|" + "---:|" * (len(names) + len(ours) + 1),
+        + " | ".join(f"{name} / {peer} (rounds)" for name in ours for peer in (FLOOR, ZERO_DEP))
+        + f" | target / {FLOOR} |",
+        "|---|" + "---:|" * (len(names) + 2 * len(ours) + 1),
     ]
     failures = []
-    for label, _, limit in BUILD_JOBS:
-        cells = [label] + [f"{med[name, label]:.2f}" for name in names]
+    for label, _ in BUILD_JOBS:
+        cells = [label] + [f"{statistics.median(times[name, label]):.2f}" for name in names]
         for name in ours:
-            above = med[name, label] - med[FLOOR, label]
-            # A round builds both at this job count within seconds of each other:
-            # the spread of the rounds' differences is the run's noise.
-            gaps = [mine - floor for mine, floor in zip(times[name, label], times[FLOOR, label])]
-            cells.append(f"{above:.2f} ({min(gaps):.2f} to {max(gaps):.2f})")
-            if name == "all-tuples" and above > limit:
-                failures.append(f"{label}: all-tuples - {FLOOR} {above:.2f} s > {limit} s")
-        lines.append("| " + " | ".join(cells + [f"<= {limit}"]) + " |")
-    lines += [
-        "",
-        f"rounds: {args.rounds}, medians (in brackets: the least and most of a round), "
-        + conditions.line(),
-        "targets: " + ("all met" if not failures else "MISSED: " + "; ".join(failures)),
-    ]
-    text = "\n".join(lines)
-    print(text)
-    if args.results:
-        Path(args.results).write_text(text + "\n")
-    if failures:
-        sys.exit(1)
+            for peer in (FLOOR, ZERO_DEP):
+                ratio, cell = ratio_cells(times, name, peer, label)
+                cells.append(cell)
+                if name == "all-tuples" and peer == FLOOR and ratio > BUILD_TARGET:
+                    failures.append(f"{label}: all-tuples / {FLOOR} {ratio:.2f} > {BUILD_TARGET}")
+        lines.append("| " + " | ".join(cells + [f"<= {BUILD_TARGET}"]) + " |")
+    lines += ["", f"rounds: {args.rounds}, medians in seconds; cc compiled: "
+              + ", ".join(f"{name} {compiled[name] or 'none'}" for name in names) + "."]
+    if scripts:
+        lines += ["", f"| build script of | rustc instructions | / {FLOOR} | target |",
+                  "|---|---:|---:|---:|"]
+        for name, count in scripts.items():
+            ratio = count / scripts[FLOOR]
+            lines.append(f"| {name} | {count:,} | {ratio:.2f} | <= {BUILD_SCRIPT_TARGET} |")
+            if name == "all-tuples" and ratio > BUILD_SCRIPT_TARGET:
+                failures.append(f"build script: all-tuples / {FLOOR} {ratio:.2f} > {BUILD_SCRIPT_TARGET}")
+        lines.append("")
+    finish(lines, failures, conditions, args.results)
+
+
+def test_outcomes(crate, target, env):
+    """Each test's outcome and the summaries, without times or line numbers."""
+    result = subprocess.run(["cargo", "test", "--all-features"], cwd=crate, capture_output=True,
+                            text=True, env=dict(env, CARGO_TARGET_DIR=str(target)))
+    lines = [re.sub(r" \(line \d+\)|; finished in .*", "", line)
+             for line in result.stdout.splitlines() if line.startswith("test ")]
+    if not lines:
+        sys.exit(f"bench: `cargo test` in {crate} ran no tests\n{result.stderr[-4000:]}")
+    return result.returncode, sorted(lines)
+
+
+def migration(args):
+    work = Path(args.work)
+    shutil.rmtree(work, ignore_errors=True)
+    work.mkdir(parents=True)
+    package(BENCH.parent, work / "all-tuples")
+    crates = {}
+    for name in ("before", "after"):
+        crates[name] = work / name
+        shutil.copytree(MIGRATED, crates[name], symlinks=True)
+    run_checked(["patch", "--quiet", "-p1", "-d", str(crates["after"]), "-i", str(MIGRATION_PATCH)],
+                os.environ)
+    outcomes = {name: test_outcomes(crate, work / f"target-test-{name}", os.environ)
+                for name, crate in crates.items()}
+    if outcomes["before"] != outcomes["after"]:
+        sys.exit("bench: the migrated crate's tests changed:\n" + "\n".join(
+            f"{name}: exit {rc}\n" + "\n".join(lines) for name, (rc, lines) in outcomes.items()))
+    summaries = [line for line in outcomes["after"][1] if line.startswith("test result:")]
+    print(f"tests before and after: the same {len(outcomes['after'][1]) - len(summaries)} "
+          f"outcomes, exit {outcomes['after'][0]}", flush=True)
+
+    name_line = next(line for line in MIGRATED.joinpath("Cargo.toml").read_text().splitlines()
+                     if line.startswith("name = "))
+    projects = {}
+    for name, crate in crates.items():
+        user = work / f"{name}-user"
+        write_crate(user, "bench-user", f'migrated = {{ path = "{crate}", package = {name_line[7:]} }}\n',
+                    {"src/lib.rs": "pub use migrated;\n"})
+        projects[name] = Project(user)
+    target = work / "target"
+    compiled = first_builds(projects, target)
+    conditions = jobs_conditions()
+    times = alternated(projects, args.rounds, target, "migration")
+    lines = ["| jobs | before s | after s | after / before (rounds) |", "|---|---:|---:|---:|"]
+    for label, _ in BUILD_JOBS:
+        _, cell = ratio_cells(times, "after", "before", label)
+        lines.append(f"| {label} | {statistics.median(times['before', label]):.2f} | "
+                     f"{statistics.median(times['after', label]):.2f} | {cell} |")
+    lines += ["", f"rounds: {args.rounds}, medians in seconds; tests: the same "
+              f"{len(outcomes['after'][1]) - len(summaries)} outcomes before and after; cc compiled: "
+              + ", ".join(f"{name} {compiled[name] or 'none'}" for name in projects) + "."]
+    finish(lines, [], conditions, args.results, targets=False)
 
 
 def main():
@@ -434,14 +592,22 @@ def main():
     exp.add_argument("--no-valgrind", action="store_true")
     exp.add_argument("--results", help="also write the table here")
     exp.add_argument("workloads", nargs="*", help="some of: " + ", ".join(WORKLOADS))
-    bld = sub.add_parser("build", help="clean builds of user crates of four proc macros")
+    bld = sub.add_parser("build", help="clean builds of user crates of this crate and its peers")
     bld.add_argument("--work", default=tempfile.mkdtemp(prefix="all-tuples-build-"))
-    bld.add_argument("--rounds", type=int, default=7)
+    bld.add_argument("--rounds", type=int, default=11)
     bld.add_argument("--results", help="also write the table here")
+    bld.add_argument("--floor-cargo-home", help="CARGO_HOME for the floor, whose cc must be "
+                     + FLOOR_CC + "; default: the environment's")
+    bld.add_argument("--no-valgrind", action="store_true",
+                     help="skip the build scripts' compile in instructions")
     bld.add_argument("--variant", action="append", default=[], metavar="LABEL=PATH",
                      help="another tree of this crate to build alongside, for comparing changes")
+    mig = sub.add_parser("migration", help="clean builds of a crate before and after adopting this one")
+    mig.add_argument("--work", default=tempfile.mkdtemp(prefix="all-tuples-migration-"))
+    mig.add_argument("--rounds", type=int, default=11)
+    mig.add_argument("--results", help="also write the table here")
     args = parser.parse_args()
-    expansion(args) if args.command == "expansion" else build(args)
+    {"expansion": expansion, "build": build, "migration": migration}[args.command](args)
 
 
 if __name__ == "__main__":

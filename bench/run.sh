@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the benchmarks (see bench/README.md): `expansion`, `build`, `core`,
-# `hostile`, `memory`, or all but `memory` when no part is named. Arguments after the part go to bench.py
-# (for `expansion`: --rounds N, --jobs N, workload names).
+# Runs the benchmarks (see bench/README.md): `expansion`, `build`, `migration`,
+# `core`, `hostile`, `memory`, or all but `memory` and `migration` when no part
+# is named. Arguments after the part go to bench.py (for `expansion`: --rounds N,
+# --jobs N, workload names).
 # Results land in ${CARGO_TARGET_DIR:-target}/bench/.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/setup.sh" build bench
@@ -28,7 +29,24 @@ expansion() {
 }
 
 build() {
-  python3 bench/bench.py build --work "$results/build" --results "$results/build.md" "$@"
+  # The floor builds with the cc that crates.io gives today; without crates.io,
+  # from Debian's crates joined with .ci/crates, under a CARGO_HOME of its own.
+  local floor_home
+  floor_home=$(
+    source scripts/cc-crates.sh
+    if [ "$crates_offline" = yes ]; then
+      cc_crates "$results/cc-today"
+      export ALL_TUPLES_CRATES="$results/cc-today"
+      source scripts/cargo-env.sh 2>/dev/null
+    fi
+    echo "${CARGO_HOME:-$HOME/.cargo}"
+  )
+  python3 bench/bench.py build --work "$results/build" --results "$results/build.md" \
+    --floor-cargo-home "$floor_home" "$@"
+}
+
+migration() {
+  python3 bench/bench.py migration --work "$results/migration" --results "$results/migration.md" "$@"
 }
 
 hostile() {
@@ -67,7 +85,7 @@ memory() {
 }
 
 case "$part" in
-  expansion | build | core | hostile | memory) "$part" "$@" || status=$? ;;
+  expansion | build | migration | core | hostile | memory) "$part" "$@" || status=$? ;;
   all)
     expansion || status=$?
     build || status=$?
@@ -75,7 +93,7 @@ case "$part" in
     hostile || status=$?
     ;;
   *)
-    echo "usage: bash bench/run.sh [expansion|build|core|hostile|memory|all] [arguments for that part]" >&2
+    echo "usage: bash bench/run.sh [expansion|build|migration|core|hostile|memory|all] [arguments for that part]" >&2
     exit 2
     ;;
 esac

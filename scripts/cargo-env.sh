@@ -5,7 +5,7 @@
 # Sourcing it again in the same shell asks the network no second time.
 
 # ALL_TUPLES_CRATES names another directory of crates to use in its place
-# (scripts/newer-cc.sh makes one that holds the cc of crates.io users).
+# (cc_crates of scripts/cc-crates.sh makes one that holds the cc of crates.io users).
 project_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 debian_registry=/usr/share/cargo/registry
 crates_source=${ALL_TUPLES_CRATES:-$debian_registry}

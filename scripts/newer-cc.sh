@@ -22,19 +22,9 @@ fail() {
   exit 1
 }
 
-# The directory source: a link per Debian crate, an unpacked folder per crate file.
+source scripts/cc-crates.sh
 source_dir="$work/crates"
-rm -rf "$source_dir"
-mkdir -p "$source_dir"
-for crate in "$debian_registry"/*/; do
-  ln -s "${crate%/}" "$source_dir/$(basename "$crate")"
-done
-for file in .ci/crates/*.crate; do
-  name=$(basename "$file" .crate)
-  rm -f "$source_dir/$name"
-  tar -xzf "$file" -C "$source_dir"
-  printf '{"files":{},"package":"%s"}' "$(sha256sum "$file" | cut -d' ' -f1)" >"$source_dir/$name/.cargo-checksum.json"
-done
+cc_crates "$source_dir"
 
 # The tree as it is, uncommitted changes included, without its lockfile.
 tree="$work/tree"
