@@ -223,6 +223,18 @@
 //! | a number forwarded as `$n:literal` | expected integer literal, at the `$n` | forward it as `$n:tt` |
 //! | a matcher that expects a comma after every element, `$($T:ident,)*` | unexpected end of macro invocation, at the end of the call, with the note "while trying to match `,`" | `$($T:ident),*`: the elements come comma-separated, with no comma after the last |
 //! | an enumerated element matched as `($T:ident, $i:tt)` | no rules expected `0`, spanning the whole call | the index first: `($i:tt, $T:ident)` |
+//! | a `$len:literal :` separator kept from a hand-written list, `($len:literal : $($T:ident),*)` | no rules expected `,`, spanning the whole call, with the note "while trying to match `:`" | `$len:expr,`: the arity comes with a comma after it |
+//! | an element matched without its comma, `$(($field:tt $ftype:ident)),*` | no rules expected `,`, spanning the whole call, with the note "while trying to match meta-variable `$ftype:ident`" | `$(($field:tt, $ftype:ident)),*` |
+//! | the hand-written list's outer matcher kept, `($($len:tt => ($($n:tt $T:ident)+))+)` | no rules expected `,`, spanning the whole call, with the note "while trying to match `=>`" | the matcher of one arity, `($len:expr, $(($n:tt, $T:ident)),*)`, and no `$( … )+` around the impl ([below](#replacing-a-hand-written-list)) |
+//! | `$( … ),+` in the body, `impl<$($T),+>`, with `START` 0 and a matcher that takes `*` | this must repeat at least once, at the repetition in the inner macro's body; the call is not named | `$( … ),*` in the body too |
+//! | the arity passed where `isize` is expected, `f($len)` for `fn f(n: isize)` | `error[E0308]: mismatched types`, spanning the whole call, labelled "expected `isize`, found `usize`", with `f` in the body labelled "arguments to this function are incorrect"; one error per arity | `$len as isize`. rustc's help, "change the type of the numeric literal from `usize` to `isize`", proposes `all_tuples_enumerated_with_size!(…)isize;`, which cannot be applied: the literal is made by the macro, not written in the call |
+//! | the last element matched after a repetition, `($($xs:ident,)* $last:ident)` | local ambiguity when calling macro `impl_last`: multiple parsing options: built-in NTs ident ('xs') or ident ('last'). | see [a special first or last element](#a-special-first-or-last-element) |
+//! | a keyword prefix, `ref`, with `#[doc(fake_variadic)]`, the inner macro binding `let ($($t,)*) = self;` | expected identifier, found `,`, at the `,` after `$t`: the 1-tuple gets the bare prefix, and `ref` cannot name a binding | the raw prefix `r#ref`, which gives `r#ref` and `r#ref0`, `r#ref1`, … |
+//!
+//! The separator mistakes, the `+` in the body, the ambiguity and the keyword
+//! prefix each give one error, however many arities the call has; the
+//! mismatched type gives one per arity, all alike (12 for `1, 12`). The
+//! ambiguity's message names your inner macro and its meta-variables.
 //!
 //! # Replacing a hand-written list
 //!
