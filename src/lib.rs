@@ -43,6 +43,36 @@
 //!
 //! Which one to pick, and the matcher each one needs: [below](#which-macro).
 //!
+//! # What it cannot do
+//!
+//! No macro here forms an identifier from the arity. The identifiers each call
+//! receives are the elements' (`T0`, `T1`, … from the prefixes), so a crate
+//! that names a public item per arity, such as a type `PartialState1` …
+//! `PartialState20`, cannot make those names from a call, and `macro_rules!`
+//! cannot paste them together either. What to do instead:
+//!
+//! - rename the API to one generic type, `PartialState<(A, B, C)>` in place of
+//!   `PartialState3<A, B, C>`: a breaking change for the crate's users;
+//! - or form the name in the inner macro with an identifier-pasting macro of
+//!   the crate's own, a small proc macro that takes the prefix and the arity
+//!   that [`all_tuples_with_size!`] gives (`3usize`: it drops the suffix);
+//! - or keep the hand-written list for the items named per arity, and call
+//!   a macro here for the impls that are not.
+//!
+//! # What adopting costs
+//!
+//! - Rust 1.63 or later. A crate that declares an older minimum Rust version
+//!   has to raise it to 1.63 to depend on this one.
+//! - A C++17 compiler (g++, clang++ or MSVC) in every build of every crate
+//!   that depends on this one, directly or not: the build script compiles the
+//!   macros' C++ core on the building machine ([Building](#building)). A
+//!   machine without one cannot build the dependent crate at all.
+//! - The clean build:
+//!   CLEAN_BUILD_FIGURES
+//! - The expansion itself costs the compiler about what the same impls
+//!   written by hand do (`bash bench/run.sh expansion`; the figures are in the
+//!   README and bench/README.md).
+//!
 //! # Grammar
 //!
 //! Every macro takes, in this order:
