@@ -61,8 +61,9 @@
 //!
 //! # What adopting costs
 //!
-//! - Rust 1.63 or later. A crate that declares an older minimum Rust version
-//!   has to raise it to 1.63 to depend on this one.
+//! - Rust 1.63 or later (checked with 1.63, the current stable and nightly).
+//!   A crate whose minimum Rust version is older gets 1.63 as its own by
+//!   depending on this one.
 //! - A C++17 compiler (g++, clang++ or MSVC) in every build of every crate
 //!   that depends on this one, directly or not: the build script compiles the
 //!   macros' C++ core on the building machine ([Building](#building)). A
