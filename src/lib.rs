@@ -71,8 +71,8 @@
 //! - The clean build:
 //!   CLEAN_BUILD_FIGURES
 //! - The expansion itself costs the compiler about what the same impls
-//!   written by hand do (`bash bench/run.sh expansion`; the figures are in the
-//!   README and bench/README.md).
+//!   written by hand do: the README gives the figures, which
+//!   `bash bench/run.sh expansion` in the repository measures.
 //!
 //! # Grammar
 //!
@@ -600,11 +600,11 @@
 //!
 //! A branch in the body, `if $i + 1 < $len { $T::take_part(input)? } else {
 //! $T::take_rest(input)? }`, is correct too, but gives rustc both calls to
-//! check for every element of every arity. Compiling a crate that holds only
-//! these impls, from 1 to 16 elements, took rustc 1.95 592 million
-//! instructions with the branch and 495 million with the helper (0.84 ×),
-//! against 447 million when every element takes a part alike;
-//! `bash bench/last-element.sh` measures it with
+//! check for every element of every arity. For a crate that holds only these
+//! impls, from 1 to 16 elements, rustc 1.95 took 592 million instructions
+//! with the branch and 495 million with the helper, 0.84 times as many, where
+//! every element taking a part alike took 447 million. In the repository,
+//! `bash bench/last-element.sh` measures this with
 //! `valgrind --tool=cachegrind --cache-sim=no` (see bench/README.md).
 //!
 //! ## Keywords as prefixes
