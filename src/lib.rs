@@ -43,6 +43,37 @@
 //!
 //! Which one to pick, and the matcher each one needs: [below](#which-macro).
 //!
+//! # What it cannot do
+//!
+//! No macro here forms an identifier from the arity. The identifiers each call
+//! receives are the elements' (`T0`, `T1`, … from the prefixes), so a crate
+//! that names a public item per arity, such as a type `PartialState1` …
+//! `PartialState20`, cannot make those names from a call, and `macro_rules!`
+//! cannot paste them together either. What to do instead:
+//!
+//! - rename the API to one generic type, `PartialState<(A, B, C)>` in place of
+//!   `PartialState3<A, B, C>`: a breaking change for the crate's users;
+//! - or form the name in the inner macro with an identifier-pasting macro of
+//!   the crate's own, a small proc macro that takes the prefix and the arity
+//!   that [`all_tuples_with_size!`] gives (`3usize`: it drops the suffix);
+//! - or keep the hand-written list for the items named per arity, and call
+//!   a macro here for the impls that are not.
+//!
+//! # What adopting costs
+//!
+//! - Rust 1.63 or later (checked with 1.63, the current stable and nightly).
+//!   A crate whose minimum Rust version is older gets 1.63 as its own by
+//!   depending on this one.
+//! - A C++17 compiler (g++, clang++ or MSVC) in every build of every crate
+//!   that depends on this one, directly or not: the build script compiles the
+//!   macros' C++ core on the building machine ([Building](#building)). A
+//!   machine without one cannot build the dependent crate at all.
+//! - The clean build:
+//!   CLEAN_BUILD_FIGURES
+//! - The expansion itself costs the compiler about what the same impls
+//!   written by hand do: the README gives the figures, which
+//!   `bash bench/run.sh expansion` in the repository measures.
+//!
 //! # Grammar
 //!
 //! Every macro takes, in this order:
@@ -62,7 +93,8 @@
 //!   Arity 0 is the unit type `()`.
 //! - `PREFIX`: zero or more identifiers. Element `i` of a tuple gets one
 //!   identifier per prefix, the prefix followed by `i` in decimal (`T` gives
-//!   `T0`, `T1`, … `T10`; `r#type` gives `r#type0`). With one prefix each element
+//!   `T0`, `T1`, … `T10`; `r#type` gives `r#type0`, and a keyword is a prefix
+//!   too: `ref` gives `ref0`). With one prefix each element
 //!   is that identifier alone, with two or more it is a parenthesised tuple
 //!   `(P0, p0)`, and with none it is empty; [`all_tuples_enumerated!`] and
 //!   [`all_tuples_enumerated_with_size!`] always make a parenthesised tuple,
@@ -223,6 +255,18 @@
 //! | a number forwarded as `$n:literal` | expected integer literal, at the `$n` | forward it as `$n:tt` |
 //! | a matcher that expects a comma after every element, `$($T:ident,)*` | unexpected end of macro invocation, at the end of the call, with the note "while trying to match `,`" | `$($T:ident),*`: the elements come comma-separated, with no comma after the last |
 //! | an enumerated element matched as `($T:ident, $i:tt)` | no rules expected `0`, spanning the whole call | the index first: `($i:tt, $T:ident)` |
+//! | a `$len:literal :` separator kept from a hand-written list, `($len:literal : $($T:ident),*)` | no rules expected `,`, spanning the whole call, with the note "while trying to match `:`" | `$len:expr,`: the arity comes with a comma after it |
+//! | an element matched without its comma, `$(($field:tt $ftype:ident)),*` | no rules expected `,`, spanning the whole call, with the note "while trying to match meta-variable `$ftype:ident`" | `$(($field:tt, $ftype:ident)),*` |
+//! | the hand-written list's outer matcher kept, `($($len:tt => ($($n:tt $T:ident)+))+)` | no rules expected `,`, spanning the whole call, with the note "while trying to match `=>`" | the matcher of one arity, `($len:expr, $(($n:tt, $T:ident)),*)`, and no `$( … )+` around the impl ([below](#replacing-a-hand-written-list)) |
+//! | `$( … ),+` in the body, `impl<$($T),+>`, with `START` 0 and a matcher that takes `*` | this must repeat at least once, at the repetition in the inner macro's body; the call is not named | `$( … ),*` in the body too |
+//! | the arity passed where `isize` is expected, `f($len)` for `fn f(n: isize)` | `error[E0308]: mismatched types`, spanning the whole call, labelled "expected `isize`, found `usize`", with `f` in the body labelled "arguments to this function are incorrect"; one error per arity | `$len as isize`. rustc's help, "change the type of the numeric literal from `usize` to `isize`", proposes `all_tuples_enumerated_with_size!(…)isize;`, which cannot be applied: the literal is made by the macro, not written in the call |
+//! | the last element matched after a repetition, `($($xs:ident,)* $last:ident)` | local ambiguity when calling macro `impl_last`: multiple parsing options: built-in NTs ident ('xs') or ident ('last'). | see [a special first or last element](#a-special-first-or-last-element) |
+//! | a keyword prefix, `ref`, with `#[doc(fake_variadic)]`, the inner macro binding `let ($($t,)*) = self;` | expected identifier, found `,`, at the `,` after `$t`: the 1-tuple gets the bare prefix, and `ref` cannot name a binding | the raw prefix `r#ref`, which gives `r#ref` and `r#ref0`, `r#ref1`, … |
+//!
+//! The separator mistakes, the `+` in the body, the ambiguity and the keyword
+//! prefix each give one error, however many arities the call has; the
+//! mismatched type gives one per arity, all alike (12 for `1, 12`). The
+//! ambiguity's message names your inner macro and its meta-variables.
 //!
 //! # Replacing a hand-written list
 //!
@@ -329,6 +373,12 @@
 //!   `all_tuples!(m, 1, 16, T, t)` needs `$(($T:ident, $t:ident)),*`, and
 //!   [`all_tuples_enumerated!`] with the same prefixes `$(($n:tt, $T:ident, $t:ident)),*`.
 //! - `*` where the list had `+`, in the matcher and the body, once `START` is 0.
+//! - The arity is a `usize` literal (`3usize`): where the list passed its
+//!   number to an `isize` parameter, write `$len as isize`.
+//!
+//! What rustc says for each of these left as it was, and for the other
+//! mistakes a migration meets: [When your inner macro does not
+//! match](#when-your-inner-macro-does-not-match).
 //!
 //! ## Arity 0 and 1
 //!
@@ -387,6 +437,209 @@
 //!
 //! all_tuples!(impl_duplicate, 0, 2, T);
 //! ```
+//!
+//! Fold `()` and `(T0,)` into the call only when the impl the body forms for
+//! them is really the one they had. Where the unit type means something of its
+//! own, such as a null value in place of an empty list, or a size hint of its
+//! own, keep its impl written apart and start the call at 1; the same for the
+//! 1-tuple, starting at 2. A call from 0 beside a hand-written impl for `()`
+//! conflicts with it (E0119). Run your crate's tests of `()` and of a 1-tuple
+//! before and after.
+//!
+//! ```
+//! use all_tuples::all_tuples;
+//!
+//! #[derive(Debug, PartialEq)]
+//! enum Value {
+//!     Null,
+//!     Int(i64),
+//!     List(Vec<Value>),
+//! }
+//!
+//! trait ToValue {
+//!     fn to_value(&self) -> Value;
+//! }
+//!
+//! impl ToValue for i64 {
+//!     fn to_value(&self) -> Value {
+//!         Value::Int(*self)
+//!     }
+//! }
+//!
+//! // Not the empty list that the body would form.
+//! impl ToValue for () {
+//!     fn to_value(&self) -> Value {
+//!         Value::Null
+//!     }
+//! }
+//!
+//! macro_rules! impl_to_value {
+//!     ($(($T:ident, $t:ident)),*) => {
+//!         impl<$($T: ToValue),*> ToValue for ($($T,)*) {
+//!             fn to_value(&self) -> Value {
+//!                 let ($($t,)*) = self;
+//!                 Value::List(vec![$($t.to_value()),*])
+//!             }
+//!         }
+//!     };
+//! }
+//!
+//! all_tuples!(impl_to_value, 1, 12, T, t);
+//!
+//! assert_eq!(().to_value(), Value::Null);
+//! assert_eq!((7,).to_value(), Value::List(vec![Value::Int(7)]));
+//! ```
+//!
+//! ## A special first or last element
+//!
+//! A first element treated apart is matched before the rest:
+//! `$first:ident $(, $rest:ident)*`. The call then starts at 1, since arity 0
+//! has no first element:
+//!
+//! ```
+//! use all_tuples::all_tuples;
+//!
+//! trait Head {
+//!     type First;
+//!     fn head(&self) -> &Self::First;
+//! }
+//!
+//! macro_rules! impl_head {
+//!     ($first:ident $(, $rest:ident)*) => {
+//!         impl<$first, $($rest),*> Head for ($first, $($rest,)*) {
+//!             type First = $first;
+//!             fn head(&self) -> &$first {
+//!                 &self.0
+//!             }
+//!         }
+//!     };
+//! }
+//!
+//! all_tuples!(impl_head, 1, 12, T);
+//!
+//! assert_eq!(*(7,).head(), 7);
+//! assert_eq!(*("x", 2, 3.5).head(), "x");
+//! ```
+//!
+//! A last element cannot be matched that way. With
+//! `($($xs:ident,)* $last:ident)`, `macro_rules!` must decide at each
+//! identifier whether it starts one more repetition or is `$last`, without
+//! looking further, and both fit; rustc 1.95 stops at the call with
+//! "local ambiguity when calling macro `impl_last`: multiple parsing options:
+//! built-in NTs ident ('xs') or ident ('last')."
+//!
+//! What works is to tell the last element by its index:
+//! [`all_tuples_enumerated_with_size!`] gives each element's index `$i` and
+//! the arity `$len`, so `$i + 1 == $len` is a constant that holds for the last
+//! element alone. Hand it to a helper as a const parameter, so that each
+//! element is one call:
+//!
+//! ```
+//! use all_tuples::all_tuples_enumerated_with_size;
+//!
+//! /// Builds a value from raw bytes, as a fuzzing-input generator does.
+//! trait FromBytes: Sized {
+//!     /// A length byte, then that many bytes.
+//!     fn take_part(input: &mut &[u8]) -> Option<Self>;
+//!     /// All that is left: the last element of a tuple takes it.
+//!     fn take_rest(input: &mut &[u8]) -> Option<Self>;
+//! }
+//!
+//! impl FromBytes for Vec<u8> {
+//!     fn take_part(input: &mut &[u8]) -> Option<Self> {
+//!         let (&len, rest) = input.split_first()?;
+//!         if rest.len() < usize::from(len) {
+//!             return None;
+//!         }
+//!         let (part, rest) = rest.split_at(usize::from(len));
+//!         *input = rest;
+//!         Some(part.to_vec())
+//!     }
+//!     fn take_rest(input: &mut &[u8]) -> Option<Self> {
+//!         let all = input.to_vec();
+//!         *input = &[];
+//!         Some(all)
+//!     }
+//! }
+//!
+//! fn take<T: FromBytes, const LAST: bool>(input: &mut &[u8]) -> Option<T> {
+//!     if LAST {
+//!         T::take_rest(input)
+//!     } else {
+//!         T::take_part(input)
+//!     }
+//! }
+//!
+//! macro_rules! impl_from_bytes {
+//!     ($len:expr, $(($i:tt, $T:ident)),*) => {
+//!         impl<$($T: FromBytes),*> FromBytes for ($($T,)*) {
+//!             fn take_part(input: &mut &[u8]) -> Option<Self> {
+//!                 Some(($($T::take_part(input)?,)*))
+//!             }
+//!             fn take_rest(input: &mut &[u8]) -> Option<Self> {
+//!                 Some(($(take::<$T, { $i + 1 == $len }>(input)?,)*))
+//!             }
+//!         }
+//!     };
+//! }
+//!
+//! all_tuples_enumerated_with_size!(impl_from_bytes, 1, 16, T);
+//!
+//! type Two = (Vec<u8>, Vec<u8>);
+//! let mut input: &[u8] = &[2, b'a', b'b', b'c', b'd'];
+//! assert_eq!(Two::take_rest(&mut input), Some((b"ab".to_vec(), b"cd".to_vec())));
+//! assert!(input.is_empty());
+//! // Alone, the one element is the last.
+//! let mut input: &[u8] = &[2, b'a', b'b'];
+//! assert_eq!(<(Vec<u8>,)>::take_rest(&mut input), Some((vec![2, b'a', b'b'],)));
+//! // Inside a tuple, a tuple is not last: each of its elements takes a part.
+//! let mut input: &[u8] = &[1, b'a', 1, b'b', b'c'];
+//! let parsed = <((Vec<u8>, Vec<u8>), Vec<u8>)>::take_rest(&mut input);
+//! assert_eq!(parsed, Some(((b"a".to_vec(), b"b".to_vec()), b"c".to_vec())));
+//! ```
+//!
+//! A branch in the body, `if $i + 1 < $len { $T::take_part(input)? } else {
+//! $T::take_rest(input)? }`, is correct too, but gives rustc both calls to
+//! check for every element of every arity. For a crate that holds only these
+//! impls, from 1 to 16 elements, rustc 1.95 took 592 million instructions
+//! with the branch and 495 million with the helper, 0.84 times as many, where
+//! every element taking a part alike took 447 million. In the repository,
+//! `bash bench/last-element.sh` measures this with
+//! `valgrind --tool=cachegrind --cache-sim=no` (see bench/README.md).
+//!
+//! ## Keywords as prefixes
+//!
+//! A prefix may be a keyword, as the inner macro's name may: `ref` gives
+//! `ref0`, `ref1`, …, which are ordinary identifiers, so a crate whose impls
+//! name their bindings that way keeps the names:
+//!
+//! ```
+//! use all_tuples::all_tuples;
+//!
+//! trait Count {
+//!     fn count(&self) -> usize;
+//! }
+//!
+//! macro_rules! impl_count {
+//!     ($(($T:ident, $t:ident)),*) => {
+//!         impl<$($T),*> Count for ($($T,)*) {
+//!             fn count(&self) -> usize {
+//!                 let ($($t,)*) = self;
+//!                 0 $(+ { let _ = $t; 1 })*
+//!             }
+//!         }
+//!     };
+//! }
+//!
+//! all_tuples!(impl_count, 0, 12, T, ref);
+//!
+//! assert_eq!((1, 'x', "y").count(), 3);
+//! assert_eq!(().count(), 0);
+//! ```
+//!
+//! With `#[doc(fake_variadic)]` the 1-tuple gets the bare prefix, `ref`
+//! itself, which cannot name a binding (see the table above); a raw prefix,
+//! `r#ref`, works there and everywhere else.
 //!
 //! ## Finding the arity that failed
 //!
