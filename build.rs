@@ -3,41 +3,27 @@
 //!
 //! The compiler and its flags are read as the cc crate documents them; cc
 //! itself is asked only on MSVC hosts, where it finds cl and its environment.
-//! Written in plain loops, without closures or iterator adapters: this script
-//! compiles before anything of the crate, on the critical path of every clean
-//! build, and each generic instance costs that compile. tests/build_script.rs
-//! tests its decisions, its texts and what reruns it.
+//! Written in plain loops, with few closures, iterator adapters or string
+//! searches: this script compiles before anything of the crate, on the
+//! critical path of every clean build, and each generic instance it makes
+//! costs that compile. tests/build_script.rs tests its decisions, its texts
+//! and what reruns it.
 
-use std::io::{Read, Write};
 use std::process::{self, Child, Command, Stdio};
-use std::{env, ffi::OsString, fs, path::Path};
+use std::{env, fs, path::Path};
 
-/// The core's own flags, a line each: its compiler family (`gnu`, `msvc`), then the flag.
+/// The core's own flags, a line each, and the user's flags it cannot take (`unfit`).
 pub const FLAGS: &str = include_str!("core/core.flags");
 
 /// The core's translation units, `core/units/NAME.cpp`, each including its share of the core.
 pub const UNITS: [&str; 2] = ["a", "b"];
 
-/// Flags that the core, a library loaded into rustc, cannot take (a
-/// trailing `*` matches any rest), in this order: LTO, for which rustc has no
-/// plugin; sanitizers, coverage, profiling and split stacks, whose runtimes it
-/// lacks; what changes the calling convention or the data layout across the
-/// C boundary, or calls what only a kernel, Windows or the user's program
-/// defines; code for another machine, or without the C headers; and what
-/// makes no object of C++ (or writes files into the package).
-pub const UNFIT: &str = "-flto* -ffat-lto-objects -fno-fat-lto-objects \
-    -fsanitize* --coverage -fprofile-arcs -ftest-coverage -fprofile-generate* \
-    -fprofile-instr-generate* -fcs-profile-generate* -fcoverage-mapping -fsplit-stack \
-    -mabi=* -mrtd -mregparm=* -msseregparm -fcall-used-* -fcall-saved-* -fleading-underscore \
-    -malign-double -freg-struct-return -fpcc-struct-return -fpack-struct* -fshort-enums \
-    -fshort-wchar -m96bit-long-double -m128bit-long-double -mlong-double-* -mfloat-abi=* \
-    -mindirect-branch=thunk-extern -mfunction-return=thunk-extern -mretpoline-external-thunk \
-    -mstack-protector-guard* -mstack-arg-probe -mfentry-name=* -fno-implicit-templates \
-    -mcmodel=kernel -march=* -mcpu=* -mgeneral-regs-only -mno-80387 -mno-fp-ret-in-387 \
-    -nostdinc -nostdlibinc -x* -S -E -M -MM -fsyntax-only -emit-llvm -save-temps -save-temps=cwd";
-
 /// Whether the host's compiler is cl, which cc finds; its objects link through link.exe.
 const MSVC: bool = cfg!(target_env = "msvc");
+
+/// The compiler's flag that names an object, an object's extension, and
+/// the compiler's family in the flags file.
+const OBJECT: (&str, &str, &str) = if MSVC { ("-Fo", "obj", "msvc ") } else { ("-o", "o", "gnu ") };
 
 /// The user's variables read as they are; `CXX` and `CXXFLAGS` are read under `names`.
 pub const PLAIN: [&str; 4] =
@@ -47,8 +33,9 @@ pub const PLAIN: [&str; 4] =
 const WRAPPERS: [&str; 7] =
     ["ccache", "distcc", "icecc", "sccache", "cachepot", "buildcache", "kache"];
 
-/// A reader of the environment: cargo's variables and the user's.
-pub type Env<'a> = &'a dyn Fn(&str) -> Option<String>;
+/// A reader of the environment, cargo's variables and the user's: a
+/// variable's value, empty if unset (an empty variable counts as unset).
+pub type Env<'a> = &'a dyn Fn(&str) -> String;
 
 /// How a unit compiles, but for its files, and what the user is told of it.
 pub struct Plan {
@@ -56,209 +43,159 @@ pub struct Plan {
     pub command: Vec<String>,
     /// The compiler as the user chose it: `CXX="g++"`, or cc's default.
     pub compiler: String,
-    pub envs: Vec<(OsString, OsString)>,
     /// The user's flags left out, each with the variable that brought it, as
     /// `cargo build -vv` shows them; empty if none.
     pub left_out: String,
 }
 
 fn main() {
-    let env = |name: &str| env::var(name).ok();
+    let env = |name: &str| env::var(name).unwrap_or_default();
     // Asked now, read once the compilers run.
-    let rustc = get(&env, "RUSTC");
-    let version = Command::new(if rustc.is_empty() { "rustc" } else { &rustc })
-        .arg("--version")
-        .stdout(Stdio::piped())
-        .spawn();
-    let plan = match plan(&env) {
-        Ok(plan) => plan,
-        Err(message) => stop(&message),
-    };
+    let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
+    let version = Command::new(rustc).arg("--version").stdout(Stdio::piped()).spawn();
+    let plan = plan(&env).unwrap_or_else(|message| stop(&message));
     if !plan.left_out.is_empty() {
         // For `cargo build -vv`: a warning on every build under a
         // distribution's flags would be noise.
         println!("{}", plan.left_out);
     }
-    let jobs: usize = get(&env, "NUM_JOBS").parse().unwrap_or(1);
-    let mut running: Vec<Child> = Vec::new();
-    let mut objects = Vec::new();
+    let (jobs, out_dir) = (number(&env("NUM_JOBS")), env("OUT_DIR"));
+    let (mut running, mut objects) = (Vec::new(), Vec::new());
     for unit in UNITS {
-        // At most NUM_JOBS at once, the oldest awaited first.
-        if running.len() >= jobs.max(1) {
-            finish(running.remove(0), &plan);
+        // Side by side unless NUM_JOBS is 1.
+        if jobs == 1 {
+            finish(running.pop(), &plan);
         }
-        let object =
-            format!("{}/{}.{}", get(&env, "OUT_DIR"), unit, if MSVC { "obj" } else { "o" });
+        let object = format!("{}/{}.{}", out_dir, unit, OBJECT.1);
         let mut command = Command::new(&plan.command[0]);
-        command.args(&plan.command[1..]).arg(format!(
-            "-{}{}",
-            if MSVC { "Fo" } else { "o" },
-            object
-        ));
-        for (key, value) in &plan.envs {
-            command.env(key, value);
-        }
-        command
-            .arg(format!("core/units/{}.cpp", unit))
-            .stdout(Stdio::piped())
-            .stderr(Stdio::piped());
-        match command.spawn() {
+        command.args(&plan.command[1..]).arg(format!("{}{}", OBJECT.0, object));
+        command.arg(format!("core/units/{}.cpp", unit)).stdout(Stdio::piped());
+        match command.stderr(Stdio::piped()).spawn() {
             Ok(child) => running.push(child),
             Err(error) => stop(&fill(NO_COMPILER, &[&plan.compiler, &error.to_string()])),
         }
         objects.push(object);
     }
-    let mut version_text = String::new();
-    if let Ok(mut child) = version {
-        if let Some(mut out) = child.stdout.take() {
-            let _ = out.read_to_string(&mut version_text);
-        }
-        let _ = child.wait();
-    }
-    probe_rustc(&version_text);
+    probe_rustc(version);
     for child in running {
-        finish(child, &plan);
+        finish(Some(child), &plan);
     }
-    let triple = get(&env, "TARGET");
+    let triple = env("TARGET");
     for object in &objects {
-        // No file reads as no object.
-        let mut header = [0u8; 20];
-        if let Ok(mut file) = fs::File::open(object) {
-            let _ = file.read_exact(&mut header);
-        }
-        let produced = foreign_object(&header, &env);
-        if !produced.is_empty() {
+        if !own_object(&fs::read(object).unwrap_or_default(), &env) {
             let fix = &names("CXX", &triple)[1];
-            stop(&fill(NOT_FOR_HOST, &[&plan.compiler, &produced, &triple, fix]));
+            stop(&fill(NOT_FOR_HOST, &[&plan.compiler, &triple, fix]));
         }
         println!("cargo:rustc-link-arg={}", object);
     }
     // Whatever a build missed shows at the proc macro's link, with the
     // symbol's name, rather than as a crate rustc cannot load. Linux only:
     // elsewhere a shared object may rightly leave the program's symbols open.
-    if get(&env, "CARGO_CFG_TARGET_OS") == "linux" {
+    if env("CARGO_CFG_TARGET_OS") == "linux" {
         println!("cargo:rustc-link-arg=-Wl,--no-undefined");
     }
     // On success alone: a failed build script reruns anyway, and its message
     // should end its output.
-    println!("cargo:rerun-if-changed=build.rs");
-    println!("cargo:rerun-if-changed=core");
+    println!("cargo:rerun-if-changed=build.rs\ncargo:rerun-if-changed=core");
     for name in variables(&triple) {
         println!("cargo:rerun-if-env-changed={}", name);
     }
 }
 
-/// A variable's value, empty if unset.
-pub fn get(env: Env, name: &str) -> String {
-    env(name).unwrap_or_default()
-}
-
 /// How the core compiles, from cargo's variables and the user's (`env`),
 /// or the one line that says why it cannot.
 pub fn plan(env: Env) -> Result<Plan, String> {
-    let triple = get(env, "TARGET");
+    let triple = env("TARGET");
+    let sanitize = env("CARGO_CFG_SANITIZE");
     if switch_on(env, "CC_FORCE_DISABLE") {
-        return Err(fill(DISABLED, &[&format!("{:?}", get(env, "CC_FORCE_DISABLE"))]));
-    }
-    let sanitize = get(env, "CARGO_CFG_SANITIZE");
-    if !sanitize.is_empty() {
+        return Err(fill(DISABLED, &[&format!("{:?}", env("CC_FORCE_DISABLE"))]));
+    } else if !sanitize.is_empty() {
         return Err(fill(SANITIZED, &[&sanitize, &triple]));
     }
-    let (default, envs) = default_compiler(&get(env, "CARGO_CFG_TARGET_OS"))?;
-    let mut command = Vec::new();
-    let mut compiler = format!("the default `{}` (no CXX set)", default);
-    // The user's words, each with its variable: CXX's after the compiler, then CXXFLAGS'.
-    let mut words = Vec::new();
+    let default = default_compiler(&env("CARGO_CFG_TARGET_OS"))?;
+    let mut compiler = format!("the default `{}`", default);
+    // Whether `word`'s file name, without extension, is one of `list`.
+    let known = |list: &[&str], word: &str| {
+        list.contains(&Path::new(word).file_stem().and_then(|stem| stem.to_str()).unwrap_or(""))
+    };
+    // The compiler's words, and the user's others, each with its variable:
+    // CXX's after the compiler, then CXXFLAGS'.
+    let (mut command, mut words): (Vec<String>, Vec<_>) = (Vec::new(), Vec::new());
     // The first of CXX's names that is set, unless blank: a file's path
-    // whole (it may hold spaces), else words.
-    for name in names("CXX", &triple) {
-        let value = match env(&name) {
-            Some(value) => value.trim().to_string(),
-            None => continue,
-        };
+    // whole (it may hold spaces), else words; the compiler, after a wrapper
+    // if the first word names one.
+    if let Some(name) = names("CXX", &triple).iter().find(|name| !env(name).is_empty()) {
+        let value = env(name).trim().to_string();
+        let mut split = split_words(&value, false).unwrap_or_default();
         if Path::new(&value).is_file() {
-            command.push(value.clone());
-        } else {
-            for word in value.split_whitespace() {
-                match command.is_empty() {
-                    true => command.push(word.to_string()),
-                    false => words.push((word.to_string(), name.clone())),
-                }
+            split = vec![value.clone()];
+        }
+        for word in split {
+            let wrapper = command.len() == 1 && words.is_empty() && known(&WRAPPERS, &command[0]);
+            match command.is_empty() || wrapper {
+                true => command.push(word),
+                false => words.push((word, name.clone())),
             }
         }
         if !value.is_empty() {
             compiler = format!("{}={:?}", name, value);
         }
-        break;
     }
-    if command.is_empty() {
-        command.push(default);
-    }
-    let wrapper = get(env, "RUSTC_WRAPPER");
-    let wrapped = !words.is_empty() && known(&WRAPPERS, &command[0]);
-    if !wrapped && known(&WRAPPERS[3..], &wrapper) {
+    let default = if command.is_empty() { Some(default) } else { None };
+    command.extend(default);
+    let wrapper = env("RUSTC_WRAPPER");
+    if command.len() == 1 && known(&WRAPPERS[3..], &wrapper) {
         command.insert(0, wrapper);
     }
     for name in names("CXXFLAGS", &triple).iter().rev() {
-        let value = get(env, name);
-        let split = match shell_words(&value) {
-            Some(split) if switch_on(env, "CC_SHELL_ESCAPED_FLAGS") => split,
-            None if switch_on(env, "CC_SHELL_ESCAPED_FLAGS") => {
-                return Err(fill(UNCLOSED, &[name, &format!("{:?}", value), name]))
-            }
-            _ => value.split_ascii_whitespace().map(String::from).collect(),
-        };
-        for word in split {
+        let value = env(name);
+        let open = || fill(UNCLOSED, &[name, &format!("{:?}", value), name]);
+        for word in
+            split_words(&value, switch_on(env, "CC_SHELL_ESCAPED_FLAGS")).ok_or_else(open)?
+        {
             words.push((word, name.clone()));
         }
     }
     let mut left_out = String::new();
     let kept = keep(&words, &triple, &mut left_out);
     // The flags file's `first` lines (cc's defaults) before the user's flags, so that theirs win.
-    let family = if MSVC { "msvc " } else { "gnu " };
     let mut last = Vec::new();
     for line in FLAGS.lines() {
         let first = line.strip_prefix("first ");
-        let line = first.or_else(|| line.strip_prefix("quiet ")).unwrap_or(line);
-        if let Some(flag) = line.strip_prefix(family) {
-            match first {
-                Some(_) if switch_on(env, "CRATE_CC_NO_DEFAULTS") => {}
-                Some(_) => command.push(flag.to_string()),
-                None => last.push(flag.to_string()),
-            }
+        let line = first.unwrap_or(line);
+        match line.strip_prefix("quiet ").unwrap_or(line).strip_prefix(OBJECT.2) {
+            Some(flag) if first.is_none() => last.push(flag.to_string()),
+            Some(flag) if !switch_on(env, "CRATE_CC_NO_DEFAULTS") => command.push(flag.to_string()),
+            _ => {}
         }
     }
     command.extend(kept);
     command.extend(last);
-    for flag in host_needs(env) {
-        command.push(flag.to_string());
-    }
+    command.extend(["-I".into(), "core".into()]);
+    command.extend(host_needs(env));
     command.push("-c".into());
-    Ok(Plan { command, compiler, envs, left_out })
+    Ok(Plan { command, compiler, left_out })
 }
 
-/// Whether `word`'s file name, without extension, is one of `list`.
-fn known(list: &[&str], word: &str) -> bool {
-    let stem = Path::new(word).file_stem().and_then(|stem| stem.to_str()).unwrap_or("");
-    list.contains(&stem)
-}
-
-/// The compiler that cc runs when no `CXX` is set, with the environment it
-/// needs: on MSVC hosts cl, as cc finds it (its `cargo:` lines off: this
-/// script prints what reruns it).
-fn default_compiler(os: &str) -> Result<(String, Vec<(OsString, OsString)>), String> {
+/// The compiler that cc runs when no `CXX` is set: on MSVC hosts cl, as cc
+/// finds it, whose environment the compiles then inherit (cc's `cargo:`
+/// lines off: this script prints what reruns it).
+fn default_compiler(os: &str) -> Result<String, String> {
     #[cfg(target_env = "msvc")]
     return match cc::Build::new().cpp(true).cargo_metadata(false).try_get_compiler() {
-        Ok(tool) => Ok((tool.path().to_string_lossy().into_owned(), tool.env().to_vec())),
-        Err(error) => Err(fill(NO_COMPILER, &[os, &error.to_string()])),
+        Ok(tool) => {
+            tool.env().iter().for_each(|(key, value)| env::set_var(key, value));
+            Ok(tool.path().display().to_string())
+        }
+        Err(error) => Err(fill(NO_COMPILER, &[&format!("`cl` ({})", os), &error.to_string()])),
     };
     #[cfg(not(target_env = "msvc"))]
-    Ok((if matches!(os, "windows" | "solaris" | "illumos") { "g++" } else { "c++" }.into(), vec![]))
+    Ok(if matches!(os, "windows" | "solaris" | "illumos") { "g++" } else { "c++" }.into())
 }
 
 /// The names under which cc reads `base` for the host `triple`, most specific first.
 pub fn names(base: &str, triple: &str) -> [String; 4] {
-    let underscored = triple.replace('-', "_").replace('.', "_");
+    let underscored = triple.replace(['-', '.'], "_");
     let host = format!("HOST_{}", base);
     [format!("{}_{}", base, triple), format!("{}_{}", base, underscored), host, base.into()]
 }
@@ -267,180 +204,148 @@ pub fn names(base: &str, triple: &str) -> [String; 4] {
 pub fn variables(triple: &str) -> Vec<String> {
     let mut all = names("CXX", triple).to_vec();
     all.extend_from_slice(&names("CXXFLAGS", triple));
-    for name in PLAIN {
-        all.push(name.to_string());
-    }
+    all.extend_from_slice(&PLAIN.map(String::from));
     all
 }
 
 /// Whether a `CC_*` switch is on, as cc reads it: set, and not empty, `0`, `no` or `false`.
 pub fn switch_on(env: Env, name: &str) -> bool {
-    env(name).is_some() && !matches!(get(env, name).as_str(), "" | "0" | "no" | "false")
+    !matches!(env(name).as_str(), "" | "0" | "no" | "false")
 }
 
-/// The words of `text` as `sh` reads them (quotes, backslashes); None if a quote stays open.
-pub fn shell_words(text: &str) -> Option<Vec<String>> {
+/// The words of `text`, split at spaces, or as `sh` reads them if `shell`
+/// (quotes, backslashes); None if a quote stays open.
+pub fn split_words(text: &str, shell: bool) -> Option<Vec<String>> {
     let (mut words, mut word, mut quote) = (Vec::new(), None::<String>, None);
     let mut chars = text.chars();
     while let Some(c) = chars.next() {
-        if quote.is_none() && c.is_whitespace() {
+        if quote.is_none() && c.is_ascii_whitespace() {
             words.extend(word.take());
             continue;
         }
         let current = word.get_or_insert_with(String::new);
         match (quote, c) {
+            _ if !shell => current.push(c),
             (None, '\'' | '"') => quote = Some(c),
             (Some(open), c) if c == open => quote = None,
             (Some('\''), c) => current.push(c),
             // Within double quotes a backslash escapes only these.
             (_, '\\') => match chars.next()? {
-                c if quote.is_none() || "\"\\$`".contains(c) => current.push(c),
-                c => current.extend(['\\', c]),
+                c @ ('"' | '\\' | '$' | '`') => current.push(c),
+                c if quote.is_none() => current.push(c),
+                c => *current += &format!("\\{}", c),
             },
             (_, c) => current.push(c),
         }
     }
     words.extend(word);
-    quote.map_or(Some(words), |_| None)
+    Some(words).filter(|_| quote.is_none())
 }
 
 /// Which of the user's words (each with its variable) the core's compile
 /// keeps; those it leaves out, the unfit ones and those asking for a target
 /// other than `triple` (`--target=T`, `-target T`), are named in `left_out`.
 pub fn keep(words: &[(String, String)], triple: &str, left_out: &mut String) -> Vec<String> {
-    let mut kept = Vec::new();
-    let mut at = 0;
-    while at < words.len() {
-        let word = words[at].0.as_str();
-        let (mut left, mut width) = (false, 1);
-        if let Some(target) = word.strip_prefix("--target=") {
-            left = target != triple;
-        } else if word == "-target" || word == "-x" {
-            // `-x LANG`: the language of the files that follow, and the core's is C++.
-            width = 2;
-            left = word == "-x" || at + 1 == words.len() || words[at + 1].0 != triple;
+    let (mut kept, mut with_previous) = (Vec::new(), false);
+    for (at, (word, name)) in words.iter().enumerate() {
+        let next = if at + 1 < words.len() { words[at + 1].0.as_str() } else { "" };
+        let asked = if word == "-target" { next } else { triple };
+        let left = with_previous
+            || word.strip_prefix("--target=").unwrap_or(asked) != triple
+            || unfit(word);
+        // `-target T`, and `-x LANG`: the core's language is C++.
+        with_previous = left && !with_previous && (word == "-target" || word == "-x");
+        if !left {
+            kept.push(word.clone());
         } else {
-            for pattern in UNFIT.split_whitespace() {
-                left |= match pattern.strip_suffix('*') {
-                    Some(prefix) => word.starts_with(prefix),
-                    None => word == pattern,
-                };
-            }
+            let head = if left_out.is_empty() { LEFT_OUT } else { "" };
+            *left_out += &format!("{} {} ({})", head, word, name);
         }
-        for (word, name) in &words[at..words.len().min(at + width)] {
-            if !left {
-                kept.push(word.clone());
-            } else if left_out.is_empty() {
-                *left_out = format!("{} {} ({})", LEFT_OUT, word, name);
-            } else {
-                *left_out += &format!(" {} ({})", word, name);
-            }
-        }
-        at += width;
     }
     kept
+}
+
+/// Whether `flag` matches one of the flags file's `unfit` lines.
+pub fn unfit(flag: &str) -> bool {
+    for line in FLAGS.lines() {
+        let pattern = line.strip_prefix("unfit ").unwrap_or("\n");
+        let prefix = pattern.strip_suffix('*');
+        if pattern == flag || prefix.map_or(false, |prefix| flag.starts_with(prefix)) {
+            return true;
+        }
+    }
+    false
 }
 
 /// What the host needs of the core, given last so that it wins: cl the C
 /// runtime that Rust links; GNU drivers position-independent code for a
 /// shared object (all code is so on Windows), and the word size where cc gives one.
-pub fn host_needs(env: Env) -> Vec<&'static str> {
-    let mut needs = Vec::new();
+pub fn host_needs(env: Env) -> Vec<String> {
     if MSVC {
-        let features = get(env, "CARGO_CFG_TARGET_FEATURE");
-        needs.push(if features.contains("crt-static") { "-MT" } else { "-MD" });
-        return needs;
+        let features = env("CARGO_CFG_TARGET_FEATURE");
+        let static_crt = features.split(',').any(|feature| feature == "crt-static");
+        return vec![if static_crt { "-MT" } else { "-MD" }.into()];
     }
-    if get(env, "CARGO_CFG_TARGET_OS") != "windows" {
-        needs.push("-fPIC");
+    let mut needs = Vec::new();
+    if env("CARGO_CFG_TARGET_OS") != "windows" {
+        needs.push("-fPIC".into());
     }
-    match (
-        get(env, "CARGO_CFG_TARGET_ARCH").as_str(),
-        get(env, "CARGO_CFG_TARGET_POINTER_WIDTH").as_str(),
-    ) {
-        ("x86", _) => needs.push("-m32"),
-        ("x86_64", "32") => needs.push("-mx32"),
-        ("x86_64" | "powerpc64", _) => needs.push("-m64"),
+    match (&*env("CARGO_CFG_TARGET_ARCH"), env("CARGO_CFG_TARGET_POINTER_WIDTH") == "32") {
+        ("x86", _) => needs.push("-m32".into()),
+        ("x86_64", true) => needs.push("-mx32".into()),
+        ("x86_64" | "powerpc64", _) => needs.push("-m64".into()),
         _ => {}
     }
     needs
 }
 
-/// Each host architecture's machine number in ELF, COFF and Mach-O objects (0: none).
-pub const MACHINES: [(&str, [u32; 3]); 8] = [
-    ("x86_64", [62, 0x8664, 0x0100_0007]),
-    ("x86", [3, 0x14c, 7]),
-    ("aarch64", [183, 0xaa64, 0x0100_000c]),
-    ("arm", [40, 0x1c4, 12]),
-    ("riscv64", [243, 0x5064, 0]),
-    ("powerpc64", [21, 0, 0]),
-    ("s390x", [22, 0, 0]),
-    ("loongarch64", [258, 0x6264, 0]),
+/// Each host architecture's machine number in ELF and in COFF objects (0: none).
+pub const MACHINES: [(&str, u32, u32); 8] = [
+    ("x86_64", 62, 0x8664),
+    ("x86", 3, 0x14c),
+    ("aarch64", 183, 0xaa64),
+    ("arm", 40, 0x1c4),
+    ("riscv64", 243, 0x5064),
+    ("powerpc64", 21, 0),
+    ("s390x", 22, 0),
+    ("loongarch64", 258, 0x6264),
 ];
 
-/// What a file is, in words, from its first 20 bytes, unless it is an object
-/// that the host (cargo's `CARGO_CFG_TARGET_*` in `env`) loads, or the host
-/// is not known here: then empty.
-pub fn foreign_object(header: &[u8; 20], env: Env) -> String {
-    let arch = get(env, "CARGO_CFG_TARGET_ARCH");
-    let os = get(env, "CARGO_CFG_TARGET_OS");
-    let little = u32::from(header[18]) | u32::from(header[19]) << 8;
-    // Format (0 ELF, 1 COFF, 2 Mach-O), ELF class (1: 32 bits, 2: 64), big-endian, machine.
-    let found = match header[..4] {
-        [0x7f, b'E', b'L', b'F'] if header[5] == 2 => {
-            (0, header[4], true, little.swap_bytes() >> 16)
+/// Whether `file` is an object that the host (cargo's `CARGO_CFG_TARGET_*`
+/// in `env`) loads: ELF of its word size, byte order and machine, or on
+/// Windows COFF of its machine; true where the host or its format (Mach-O,
+/// XCOFF) is not read here.
+pub fn own_object(file: &[u8], env: Env) -> bool {
+    let byte = |at: usize| u32::from(file.get(at).copied().unwrap_or(0));
+    let (os, big) = (env("CARGO_CFG_TARGET_OS"), env("CARGO_CFG_TARGET_ENDIAN") == "big");
+    let wide = env("CARGO_CFG_TARGET_POINTER_WIDTH") != "32";
+    for (arch, elf, coff) in MACHINES {
+        if arch != env("CARGO_CFG_TARGET_ARCH") || matches!(os.as_str(), "macos" | "aix") {
+            continue;
+        } else if os == "windows" {
+            // A bigobj or /GL object names its machine further in, and link.exe reads it.
+            return byte(0) | byte(1) << 8 == coff || file.starts_with(&[0, 0, 0xff, 0xff]);
         }
-        [0x7f, b'E', b'L', b'F'] => (0, header[4], false, little),
-        [0xcf | 0xce, 0xfa, 0xed, 0xfe] => {
-            (2, 0, false, u32::from_le_bytes([header[4], header[5], header[6], header[7]]))
-        }
-        // A universal Mach-O file holds one object per machine; a bigobj or
-        // /GL object names its machine elsewhere, and link.exe reads it.
-        [0xca, 0xfe, 0xba, 0xbe] | [0, 0, 0xff, 0xff] => return String::new(),
-        _ => (1, 0, false, u32::from(header[0]) | u32::from(header[1]) << 8),
-    };
-    let class = if get(env, "CARGO_CFG_TARGET_POINTER_WIDTH") == "32" { 1 } else { 2 };
-    let big = get(env, "CARGO_CFG_TARGET_ENDIAN") == "big";
-    let unix = os != "aix" && get(env, "CARGO_CFG_TARGET_FAMILY").contains("unix");
-    let (mut expected, mut name) = (None, format!("machine {:#x}", found.3));
-    for (arch_name, numbers) in MACHINES {
-        if arch_name == arch {
-            expected = match os.as_str() {
-                "windows" => Some((1, 0, false, numbers[1])),
-                "macos" => Some((2, 0, false, numbers[2])),
-                // AIX writes XCOFF.
-                _ if unix => Some((0, class, big, numbers[0])),
-                _ => None,
-            };
-        }
-        if found.3 != 0 && numbers[found.0] == found.3 {
-            name = arch_name.to_string();
-        }
+        let machine = if big { byte(18) << 8 | byte(19) } else { byte(19) << 8 | byte(18) };
+        return file.starts_with(&[0x7f, b'E', b'L', b'F', 1 + wide as u8, 1 + big as u8])
+            && machine == elf;
     }
-    match expected {
-        None => String::new(),
-        Some(expected) if found == expected => String::new(),
-        Some(_) if found.0 == 0 => format!("a {}-bit ELF object for {}", found.1 * 32, name),
-        Some(_) if found.0 == 1 && name.starts_with("machine") => NO_OBJECT.into(),
-        Some(_) => format!("a {} object for {}", ["ELF", "COFF", "Mach-O"][found.0], name),
-    }
+    true
 }
 
 /// Waits for a compile and passes on what the compiler said (seen with
 /// `cargo build -vv`); stops with the crate's message, last, if it failed.
-fn finish(child: Child, plan: &Plan) {
-    let why = match child.wait_with_output() {
-        Ok(output) => {
-            let _ = std::io::stderr().write_all(&output.stdout);
-            let _ = std::io::stderr().write_all(&output.stderr);
-            if output.status.success() {
-                return;
-            }
-            output.status.to_string()
-        }
-        Err(error) => error.to_string(),
+fn finish(child: Option<Child>, plan: &Plan) {
+    let output = match child.map(Child::wait_with_output) {
+        None => return,
+        Some(Ok(output)) => output,
+        Some(Err(error)) => stop(&fill(FAILED, &[&error.to_string(), &plan.compiler])),
     };
-    stop(&fill(FAILED, &[&why, &plan.compiler]));
+    let (stdout, stderr) = (&output.stdout, &output.stderr);
+    eprint!("{}{}", String::from_utf8_lossy(stdout), String::from_utf8_lossy(stderr));
+    if !output.status.success() {
+        stop(&fill(FAILED, &[&output.status.to_string(), &plan.compiler]));
+    }
 }
 
 fn stop(message: &str) -> ! {
@@ -452,43 +357,47 @@ fn stop(message: &str) -> ! {
 // variable that chose what it blames, and the fix.
 pub const NO_COMPILER: &str = "all-tuples needs a C++17 compiler to build its core, and none \
     was found: {} could not be run ({}). Install one (g++, clang++), or set CXX to its path.";
-pub const FAILED: &str = "all-tuples: compiling the C++ core failed ({}); the compiler, {}, \
-    printed why above.";
+pub const FAILED: &str = "all-tuples: the C++ core did not compile ({}) with {}: see above.";
 pub const DISABLED: &str = "all-tuples: CC_FORCE_DISABLE={} forbids running a C or C++ \
     compiler, and this crate's core is C++. Unset it, or set it to 0, to build all-tuples.";
 pub const SANITIZED: &str = "all-tuples: RUSTFLAGS builds this proc macro with the sanitizer {}, \
     and rustc cannot load it so. Pass --target {} to cargo: RUSTFLAGS then skips proc macros.";
 pub const UNCLOSED: &str = "all-tuples: {}={} leaves a quote open, read as shell words since \
     CC_SHELL_ESCAPED_FLAGS is set. Close the quote in {}, or unset CC_SHELL_ESCAPED_FLAGS.";
-pub const NOT_FOR_HOST: &str = "all-tuples: {} compiled the C++ core into {}, but a proc macro \
-    runs on this machine ({}). Set HOST_CXX (or {}) to a C++ compiler for this machine; a \
-    CXX for the target can stay.";
+pub const NOT_FOR_HOST: &str = "all-tuples: {} compiled the C++ core for another machine than \
+    this one ({}), where proc macros run. Set HOST_CXX (or {}) to a compiler for it.";
 pub const LEFT_OUT: &str = "all-tuples: left out of the core's compile, which rustc loads:";
-pub const NO_OBJECT: &str = "something that is not an object file";
 
 /// `template` with each `{}` replaced by the next of `values`.
 pub fn fill(template: &str, values: &[&str]) -> String {
-    let mut text = template.to_string();
+    let mut pieces = template.split('{');
+    let mut text = pieces.next().unwrap_or("").to_string();
     for value in values {
-        text = text.replacen("{}", value, 1);
+        text += value;
+        text += pieces.next().unwrap_or("}").get(1..).unwrap_or("");
     }
     text
 }
 
-/// The cfgs for this rustc (`rustc 1.MINOR.PATCH ...`): span locations
+/// The cfgs for the rustc whose `--version` runs in `rustc` (`rustc 1.MINOR.PATCH ...`): span locations
 /// (`Span::line`, `Span::column`) are stable from Rust 1.88 on, but a 1.88
 /// nightly may predate that; cargo before 1.80 warns about check-cfg lines
 /// instead of reading them. docs.rs sets `docsrs`; a documented crate may set
 /// `docsrs_dep` for its dependencies.
-fn probe_rustc(version: &str) {
-    let minor = version.strip_prefix("rustc 1.").unwrap_or("").split('.').next().unwrap_or("");
-    let minor: u32 = minor.parse().unwrap_or(0);
+fn probe_rustc(rustc: std::io::Result<Child>) {
+    let output = rustc.and_then(Child::wait_with_output).map(|output| output.stdout);
+    let version = String::from_utf8(output.unwrap_or_default()).unwrap_or_default();
+    let minor = number(version.strip_prefix("rustc 1.").unwrap_or(""));
     if minor >= 80 {
-        for cfg in ["span_location", "docsrs", "docsrs_dep"] {
-            println!("cargo:rustc-check-cfg=cfg({})", cfg);
-        }
+        println!("cargo:rustc-check-cfg=cfg(span_location, docsrs, docsrs_dep)");
     }
-    if minor > 88 || (minor == 88 && !version.contains("-nightly")) {
+    let nightly = version.split(' ').nth(1).unwrap_or("").ends_with("-nightly");
+    if minor > 88 || (minor == 88 && !nightly) {
         println!("cargo:rustc-cfg=span_location");
     }
+}
+
+/// The number that `text` starts with, up to a dot; 1 if none.
+fn number(text: &str) -> u32 {
+    text.split('.').next().unwrap_or("").parse().unwrap_or(1)
 }
