@@ -17,7 +17,8 @@ esac
 cxx=${FUZZ_CXX:-clang++}
 build="${CARGO_TARGET_DIR:-target}/fuzz"
 mkdir -p "$build/corpus" "$build/artifacts"
-mapfile -t sources < <(find core -name '*.cpp' | sort)
+# The core's units, each including its share of the core's files.
+mapfile -t sources < <(find core/units -name '*.cpp' | sort)
 
 # The core's assertions on, in the core and in the harness that includes its headers.
 common=(-std=c++17 -g -fno-omit-frame-pointer -Icore -Wall -Wextra -Werror -DALL_TUPLES_CHECKS)

@@ -12,7 +12,8 @@ cd "$project_root"
 
 build="${CARGO_TARGET_DIR:-target}/lint"
 mkdir -p "$build"
-mapfile -t core < <(find core -name '*.cpp' | sort)
+# Each file of the core on its own (the units join them; the cargo builds below compile those).
+mapfile -t core < <(find core -name '*.cpp' -not -path 'core/units/*' | sort)
 failures=()
 step() { echo "lint: $*"; }
 
@@ -43,14 +44,14 @@ for cxx in g++ clang++; do
     failures+=("cargo build with $cxx")
 done
 
-# The core links against the C library alone: the archive that the crate's build made
+# The core links against the C library alone: the objects that the crate's build made
 # above may leave unresolved only C library symbols (malloc, memcpy...),
 # nothing of the C++ runtime (operator new, __cxa_*, __gxx_personality, unwinder).
 for cxx in g++ clang++; do
   step "$cxx: the core references no C++ runtime symbol"
-  archives=("$build/cargo-$cxx"/debug/build/all-tuples-*/out/liball_tuples_core.a)
+  archives=("$build/cargo-$cxx"/debug/build/all-tuples-*/out/*.o)
   if [ ! -f "${archives[0]}" ]; then
-    failures+=("no core archive built by $cxx")
+    failures+=("no core objects built by $cxx")
     continue
   fi
   # What the objects need and none of them defines.

@@ -7,8 +7,8 @@
 #           environments (tests/robustness/build_env.sh) pass with it
 #   nightly the same lockfile with rustup's nightly: `cargo test` passes
 #           (skipped, and said so, where rustup has no nightly)
-#   msrv    Debian's cargo and rustc 1.63: a new lockfile fails as the README
-#           says, and with the README's pin `cargo test` passes
+#   msrv    Debian's cargo and rustc 1.63: with a new lockfile, which holds
+#           cc 1.4.2 for MSVC hosts, `cargo test` passes
 # Usage: bash scripts/newer-cc.sh [newest] [nightly] [msrv]   (default: all three)
 set -euo pipefail
 source "$(dirname "$0")/setup.sh" build test
@@ -44,6 +44,12 @@ for leg in "${legs[@]}"; do
       (cd "$tree" && source scripts/cargo-env.sh && cargo generate-lockfile --quiet)
       [ "$(locked cc)" = 1.4.2 ] || fail "[newest] the lockfile took cc $(locked cc), not 1.4.2"
       echo "newer-cc: [newest] cc $(locked cc), find-msvc-tools $(locked find-msvc-tools), shlex $(locked shlex)"
+      # A proc macro's build-dependencies follow the host: no cc here, whatever the target.
+      for target in "" x86_64-pc-windows-msvc; do
+        tree_log=$(cd "$tree" && source scripts/cargo-env.sh 2>/dev/null &&
+          cargo tree --quiet -e normal,build --prefix none ${target:+--target "$target"} 2>&1) || fail "[newest] cargo tree: $tree_log"
+        if grep -q '^cc ' <<<"$tree_log"; then fail "[newest] cargo tree ${target:+--target $target }builds cc: $tree_log"; fi
+      done
       log=$(cd "$tree" && source scripts/cargo-env.sh 2>/dev/null && cargo build --lib 2>&1) || fail "[newest] build: $log"
       if grep -q '^warning' <<<"$log"; then fail "[newest] the build warned: $(grep -A4 '^warning' <<<"$log")"; fi
       (cd "$tree" && source scripts/cargo-env.sh && cargo test --quiet) || fail "[newest] cargo test"
@@ -64,19 +70,11 @@ for leg in "${legs[@]}"; do
       msrv=(env RUSTC=/usr/bin/rustc RUSTDOC=/usr/bin/rustdoc /usr/bin/cargo)
       "${msrv[@]}" --version >/dev/null 2>&1 || fail "[msrv] Debian's cargo is not installed"
       rm -f "$tree/Cargo.lock"
-      log="$work/msrv-unpinned.log"
-      if (cd "$tree" && source scripts/cargo-env.sh && "${msrv[@]}" build) >"$log" 2>&1; then
-        fail "[msrv] Rust 1.63 built with cc $(locked cc): the README's pin is not needed"
-      fi
-      grep -q 'requires rustc 1.64.0 or newer' "$log" || { tail -n 20 "$log" >&2; fail "[msrv] the unpinned build failed otherwise"; }
-      # The pin as the README gives it for a lockfile written by a cargo from 1.84 on.
-      rm -f "$tree/Cargo.lock"
-      (cd "$tree" && source scripts/cargo-env.sh &&
-        CARGO_RESOLVER_INCOMPATIBLE_RUST_VERSIONS=fallback cargo generate-lockfile --quiet)
-      [ "$(locked cc)" = 1.4.0 ] || fail "[msrv] the pinned lockfile took cc $(locked cc), not 1.4.0"
-      echo "newer-cc: [msrv] unpinned: refused as the README says; pinned: cc $(locked cc), find-msvc-tools $(locked find-msvc-tools)"
+      # cc, which needs Rust 1.64 from 1.4.1 on, is built on MSVC hosts alone:
+      # here Rust 1.63 builds with whatever the new lockfile holds.
       (cd "$tree" && source scripts/cargo-env.sh && "${msrv[@]}" test --quiet) || fail "[msrv] cargo test with Rust 1.63"
-      echo "newer-cc: [msrv] ok"
+      [ "$(locked cc)" = 1.4.2 ] || fail "[msrv] the lockfile took cc $(locked cc), not 1.4.2"
+      echo "newer-cc: [msrv] ok, unpinned (the lockfile holds cc $(locked cc) for MSVC hosts)"
       ;;
     *) fail "unknown leg $leg (newest, nightly, msrv)" ;;
   esac

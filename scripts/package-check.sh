@@ -22,11 +22,11 @@ cargo package --list --allow-dirty >"$work/list" 2>"$work/list.err" || {
   fail "cargo package --list"
 }
 
-allowed='^(Cargo\.toml|Cargo\.toml\.orig|Cargo\.lock|\.cargo_vcs_info\.json|README\.md|CHANGELOG\.md|LICENSE-MIT|LICENSE-APACHE|build/[a-z_]+\.rs|core/core\.flags|src/.*\.rs|core/.*\.(cpp|hpp|h))$'
+allowed='^(Cargo\.toml|Cargo\.toml\.orig|Cargo\.lock|\.cargo_vcs_info\.json|README\.md|CHANGELOG\.md|LICENSE-MIT|LICENSE-APACHE|build\.rs|core/core\.flags|src/.*\.rs|core/.*\.(cpp|hpp|h))$'
 if grep -Ev "$allowed" "$work/list" >"$work/extra"; then
   fail "files the build does not need are packaged: $(tr '\n' ' ' <"$work/extra")"
 fi
-for required in Cargo.toml README.md CHANGELOG.md LICENSE-MIT LICENSE-APACHE build/main.rs src/lib.rs core/core.flags; do
+for required in Cargo.toml README.md CHANGELOG.md LICENSE-MIT LICENSE-APACHE build.rs src/lib.rs core/core.flags; do
   grep -qx "$required" "$work/list" || fail "$required is not packaged"
 done
 # Every C++ file under core/ ships, whether or not the build script names it today.

@@ -31,10 +31,12 @@ bench     crate:quote                    librust-quote-dev
 
 source "$(dirname "${BASH_SOURCE[0]}")/cargo-env.sh"
 
-# Rows of the build need for the crates of a Cargo.toml section.
+# Rows of the build need for the crates of a Cargo.toml section, its
+# platform-specific forms too: cargo resolves them all, on every host.
 setup_crate_rows() {
-  sed -n "/^\[$1\]/,/^\[/{s/^\([A-Za-z0-9_-]*\) *=.*/\1/p}" "$project_root/Cargo.toml" |
-    while read -r crate; do
+  awk -v section="$1" '/^\[/ { on = $0 ~ ("^\\[(target\\..*\\.)?" section "\\]$"); next }
+    on && /^[A-Za-z0-9_-]+ *=/ { sub(/ *=.*/, ""); print }' "$project_root/Cargo.toml" |
+    sort -u | while read -r crate; do
       echo "build crate:$crate librust-$(tr _ - <<<"$crate")-dev"
     done
 }

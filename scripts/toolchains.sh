@@ -24,13 +24,13 @@ fail() {
   exit 1
 }
 
-# check_cxx TARGET-DIR WORD: the core library was compiled by the compiler
+# check_cxx TARGET-DIR WORD: the core's objects were compiled by the compiler
 # whose identification (in the objects' .comment section) holds WORD.
 check_cxx() {
-  local archive
-  archive=$(find "$1"/debug/build/all-tuples-*/out -name '*.a' -newer "$stamp" 2>/dev/null | head -n 1 || true)
-  [ -n "$archive" ] || fail "no freshly built core library under $1"
-  grep -aq "$2" "$archive" || fail "the core in $archive was not compiled by $2"
+  local object
+  object=$(find "$1"/debug/build/all-tuples-*/out -name '*.o' -newer "$stamp" 2>/dev/null | head -n 1 || true)
+  [ -n "$object" ] || fail "no freshly built core object under $1"
+  grep -aq "$2" "$object" || fail "the core in $object was not compiled by $2"
 }
 
 # run_platform NAME: builds the core's tests with the CMake preset NAME, checks

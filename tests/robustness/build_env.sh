@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The core inside users' build environments. Flags that cannot serve a library
-# loaded into rustc (LTO, sanitizers, coverage, a foreign word size, target or
-# no PIC) and a compiler without C++ headers still give a crate that expands:
-# one expansion test passes under each, also with two flag variables set. A
-# build that cannot give a host object (no C++ compiler, a failing one, a cross
-# compiler as CXX, cc turned off) stops with the crate's one message, not with
-# a wall of compiler or linker errors or a crate that rustc cannot load. A
-# changed variable reruns the build script: a broken build, then a fixed
-# environment, builds again in the same target folder; only a C++ input
-# reruns it. The proc macro is the same bytes at any job count.
+# loaded into rustc (LTO, sanitizers, coverage, another calling convention or
+# layout, a foreign word size, target or language, no PIC) and a compiler
+# without C++ headers still give a crate that expands: one expansion test
+# passes under each, also with two flag variables set. A build that cannot
+# give a host object (no C++ compiler, a failing one, a cross compiler as CXX,
+# C compilers forbidden, a sanitizer in RUSTFLAGS) stops with the crate's one
+# message, not with a wall of compiler or linker errors or a crate that rustc
+# cannot load. A broken build, then a fixed environment, builds again in the
+# same target folder; only a C++ input reruns it. The proc macro is the same
+# bytes at any job count and from two checkout paths, and ccache and sccache
+# hit from a second target folder.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/cargo-env.sh"
 cd "$project_root"
@@ -65,15 +67,21 @@ for dir in "${path_dirs[@]}"; do
 done
 expect_clear_failure path-without-cxx "$no_compiler" -u CXX PATH="$shadow"
 
-expect_clear_failure cxx-fails "all-tuples: compiling the C++ core failed" CXX=/bin/false
+expect_clear_failure cxx-fails "all-tuples: the C++ core did not compile (exit status: 1) with CXX=\"/bin/false\"" CXX=/bin/false
 
-foreign="but a proc macro runs on this machine"
+foreign="compiled the C++ core for another machine"
 if command -v x86_64-w64-mingw32-g++ >/dev/null; then
-  expect_clear_failure cross-cxx "$foreign" CXX=x86_64-w64-mingw32-g++
+  expect_clear_failure cross-cxx "CXX=\"x86_64-w64-mingw32-g++\" $foreign" CXX=x86_64-w64-mingw32-g++
 else
   echo "build-env: cross-cxx: skipped, no x86_64-w64-mingw32-g++"
 fi
-expect_clear_failure cc-force-disable "CC_FORCE_DISABLE=\"1\" turns off the cc crate" CC_FORCE_DISABLE=1
+expect_clear_failure cc-force-disable "CC_FORCE_DISABLE=\"1\" forbids running a C or C++ compiler" CC_FORCE_DISABLE=1
+# Without --target, RUSTFLAGS reach the proc macro, which rustc then cannot load.
+if rustup run nightly rustc --version >/dev/null 2>&1; then
+  expect_clear_failure sanitizer-in-rustflags "Pass --target" RUSTUP_TOOLCHAIN=nightly RUSTFLAGS=-Zsanitizer=address
+else
+  echo "build-env: sanitizer-in-rustflags: skipped, rustup has no nightly"
+fi
 
 # The cases below share one target folder and delete nothing: each change of
 # the environment must rerun the build script by itself.
@@ -102,6 +110,13 @@ expect_expansion clang-thin-lto-bfd CXX=clang++ CXXFLAGS=-flto=thin RUSTFLAGS=-C
 expect_expansion sanitizers-coverage CXX=g++ CXXFLAGS="-fsanitize=address -fsanitize=undefined --coverage"
 # Code for a 64-bit shared object, whatever a 32-bit or static build asks for.
 expect_expansion no-pic-32-bit CXX=g++ CXXFLAGS="-fno-pic -m32"
+# Another calling convention, data layout, stack guard or language: g++'s
+# -mabi=ms and the gs stack guard crashed rustc, -fpack-struct broke the core's
+# layout checks, -x c and -fno-implicit-templates gave walls of errors.
+expect_expansion abi-and-language CXX=g++ CXXFLAGS="-mabi=ms -fpack-struct -fstack-protector-all -mstack-protector-guard-reg=gs -fno-implicit-templates -x c"
+expect_expansion abi-and-language-clang CXX=clang++ CXXFLAGS="-fpack-struct=2 -fstack-protector-all -mstack-protector-guard-reg=gs -x c -mgeneral-regs-only"
+# There is no archive step: an AR that cannot run changes nothing.
+expect_expansion ar-unused AR=/nonexistent/ar
 # A clang++ that finds no C++ standard headers.
 expect_expansion no-cxx-headers CXX=clang++ CXXFLAGS=-nostdinc++
 # A target for another machine, whichever variable brings it: left out.
@@ -113,12 +128,8 @@ expect_expansion two-variables-pic HOST_CXXFLAGS=-O1 CXXFLAGS=-fno-pic
 expect_expansion two-variables-triple "CXXFLAGS_${host//-/_}=-g" CXXFLAGS=-fno-pic
 expect_expansion two-variables-word-size HOST_CXXFLAGS=-O1 CXXFLAGS=-m32
 expect_expansion two-variables-target CXX=clang++ CXXFLAGS=--target=wasm32-unknown-unknown HOST_CXXFLAGS=-O1
-# Flags split as a shell would, from the cc that reads CC_SHELL_ESCAPED_FLAGS (1.0.80 on).
-cc_version=$(grep -A1 '^name = "cc"$' Cargo.lock | sed -n 's/^version = "\(.*\)"$/\1/p')
-case "$cc_version" in
-  1.0.*) echo "build-env: shell-escaped-flags: skipped, cc $cc_version splits flags at spaces" ;;
-  *) expect_expansion shell-escaped-flags CC_SHELL_ESCAPED_FLAGS=1 CXXFLAGS="-DLABEL='a b' '-fsanitize=address'" ;;
-esac
+# Flags split as a shell would, when CC_SHELL_ESCAPED_FLAGS asks for it.
+expect_expansion shell-escaped-flags CC_SHELL_ESCAPED_FLAGS=1 CXXFLAGS="-DLABEL='a b' '-fsanitize=address'"
 
 # Stale core: a build whose core leaves a symbol undefined (the fault-injection
 # hook, which only the robustness tests define) must fail at the link, naming
@@ -152,7 +163,7 @@ else
 fi
 
 # Only the C++ inputs rerun the build script: an edit of a Rust file does not recompile the core.
-archive=$(find "$target"/debug/build/all-tuples-*/out -name liball_tuples_core.a -newer "$scratch/j4" | head -n 1)
+archive=$(find "$target"/debug/build/all-tuples-*/out -name a.o -newer "$scratch/j4" | head -n 1)
 touch "$scratch/edits"
 touch src/lib.rs
 CARGO_TARGET_DIR="$target" cargo build --quiet --lib
@@ -169,6 +180,49 @@ else
     failures=$((failures + 1))
   fi
 fi
+
+# The same proc macro from two checkout paths, their paths mapped away.
+for copy in one two; do
+  mkdir -p "$scratch/$copy"
+  cp -r Cargo.toml Cargo.lock build.rs src core "$scratch/$copy/"
+  (cd "$scratch/$copy" && RUSTFLAGS="--remap-path-prefix=$scratch/$copy=/src" \
+    CARGO_TARGET_DIR="$scratch/$copy/target" cargo build --quiet --lib) >"$scratch/$copy.log" 2>&1 ||
+    cat "$scratch/$copy.log" >&2
+done
+one=$(find "$scratch/one/target/debug/deps" -name 'liball_tuples-*.so' | head -n 1)
+two=$(find "$scratch/two/target/debug/deps" -name 'liball_tuples-*.so' | head -n 1)
+if [ -n "$one" ] && [ -n "$two" ] && cmp -s "$one" "$two"; then
+  echo "build-env: same-bytes-two-paths: ok"
+else
+  echo "build-env: same-bytes-two-paths: the proc macro differs between two checkout paths (or was not built)" >&2
+  failures=$((failures + 1))
+fi
+
+# A compiler cache hits both compiles of the core from a second target folder.
+# cache_hits NAME HITS ENV...: builds in two fresh target folders with ENV; the
+# line of `NAME -s` that starts with HITS must then end the count at 2.
+cache_hits() {
+  local name=$1 line=$2 hits
+  shift 2
+  if ! command -v "$name" >/dev/null; then
+    echo "build-env: $name-second-target: skipped, no $name"
+    return
+  fi
+  for folder in first second; do
+    env "$@" CARGO_TARGET_DIR="$scratch/$name-$folder" cargo build --quiet --lib >"$scratch/$name.log" 2>&1 ||
+      cat "$scratch/$name.log" >&2
+  done
+  hits=$(env "$@" "$name" -s | grep -E "^ *$line" | head -n 1)
+  if [[ "$hits" =~ [^0-9]2( /|$) ]]; then
+    echo "build-env: $name-second-target: ok"
+  else
+    echo "build-env: $name-second-target: the C++ compiles missed the cache: $hits" >&2
+    failures=$((failures + 1))
+  fi
+}
+cache_hits ccache "Hits:" CCACHE_DIR="$scratch/ccache" CXX="ccache c++"
+cache_hits sccache "Cache hits \\(C/C\\+\\+\\)" SCCACHE_DIR="$scratch/sccache" SCCACHE_SERVER_PORT=4227 RUSTC_WRAPPER=sccache
+SCCACHE_SERVER_PORT=4227 sccache --stop-server >/dev/null 2>&1 || true
 
 if [ "$failures" -ne 0 ]; then
   echo "build-env: $failures case(s) failed" >&2
