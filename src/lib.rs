@@ -831,10 +831,15 @@
 //! # Building
 //!
 //! The macros' logic is a C++17 core compiled by the crate's build script, so
-//! building needs a C++17 compiler (g++, clang++ or MSVC); `CXX` selects one.
-//! The core uses the C library alone: no C++ standard library is linked, so
-//! the compiler runs that load the macros load nothing more. The minimum
-//! supported Rust version is 1.63.
+//! building needs a C++17 compiler (g++, clang++ or MSVC). The script reads
+//! `CXX`, `CXXFLAGS` and their other names as the `cc` crate documents them,
+//! and builds `cc` only on MSVC hosts, where it finds cl; the README lists
+//! what it reads. Flags that a library loaded into rustc cannot take (LTO,
+//! sanitizers, another calling convention or data layout, …) are left out of
+//! the core's compile and named in `cargo build -vv`. The core uses the C
+//! library alone: no C++ standard library is linked, so the compiler runs that
+//! load the macros load nothing more. The minimum supported Rust version is
+//! 1.63.
 
 // The build script in the docs is shown whole, `fn main` included.
 #![allow(clippy::needless_doctest_main)]
