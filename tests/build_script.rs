@@ -446,8 +446,8 @@ struct Package {
 }
 
 impl Package {
-    fn new() -> Package {
-        let root = Path::new(env!("CARGO_TARGET_TMPDIR")).join("rerun");
+    fn new(name: &str) -> Package {
+        let root = Path::new(env!("CARGO_TARGET_TMPDIR")).join(name);
         let _ = fs::remove_dir_all(&root);
         fs::create_dir_all(&root).unwrap();
         for path in ["Cargo.toml", "Cargo.lock", "build.rs", "src", "core"] {
@@ -456,8 +456,8 @@ impl Package {
         Package { root, vars: Vec::new(), host: real_host() }
     }
 
-    /// Builds, and tells whether the build script ran.
-    fn reruns(&self) -> bool {
+    /// Builds: whether it succeeded, and what cargo printed.
+    fn build(&self) -> (bool, String) {
         let cargo = env::var_os("CARGO").unwrap_or_else(|| "cargo".into());
         let mut command = Command::new(cargo);
         command.args(["check", "--lib", "-v"]).current_dir(&self.root);
@@ -469,8 +469,13 @@ impl Package {
             command.env(name, value);
         }
         let output = command.output().unwrap();
-        let text = String::from_utf8_lossy(&output.stderr);
-        assert!(output.status.success(), "{}", text);
+        (output.status.success(), String::from_utf8_lossy(&output.stderr).into_owned())
+    }
+
+    /// Builds, and tells whether the build script ran.
+    fn reruns(&self) -> bool {
+        let (built, text) = self.build();
+        assert!(built, "{}", text);
         text.lines().any(|line| {
             line.trim_start().starts_with("Running") && line.contains("build-script-build")
         })
@@ -498,7 +503,7 @@ fn copy(from: &Path, to: &Path) {
 
 #[test]
 fn each_variable_read_and_each_file_of_the_core_reruns_the_build_script_and_nothing_else() {
-    let mut package = Package::new();
+    let mut package = Package::new("rerun");
     assert!(package.reruns(), "the first build ran no build script");
     assert!(!package.reruns(), "a build with nothing changed reran the build script");
     // Each variable, set in turn to what changes nothing else.
@@ -527,4 +532,28 @@ fn each_variable_read_and_each_file_of_the_core_reruns_the_build_script_and_noth
     }
     package.edit("src/lib.rs");
     assert!(!package.reruns(), "editing src/lib.rs reran the build script");
+}
+
+#[test]
+fn a_build_that_cannot_make_a_core_for_the_host_stops_with_one_line_naming_its_cause() {
+    let mut package = Package::new("stops");
+    let mut cases = vec![
+        ("CXX", "no-such-c++", "none was found: CXX=\"no-such-c++\" could not be run"),
+        ("CC_FORCE_DISABLE", "1", "CC_FORCE_DISABLE=\"1\" forbids running a C or C++ compiler"),
+    ];
+    let cross = "x86_64-w64-mingw32-g++";
+    if cfg!(target_os = "linux") && Command::new(cross).arg("--version").output().is_ok() {
+        cases.push((
+            "CXX",
+            cross,
+            "CXX=\"x86_64-w64-mingw32-g++\" compiled the C++ core for another machine",
+        ));
+    }
+    for (name, value, message) in cases {
+        package.vars = vec![(name.to_string(), value.to_string())];
+        let (built, text) = package.build();
+        assert!(!built, "{}={} built", name, value);
+        let last = text.lines().filter(|line| line.contains("error:")).last().unwrap_or("");
+        assert!(last.contains(message), "{}={}: {}", name, value, text);
+    }
 }
