@@ -553,7 +553,7 @@ fn a_build_that_cannot_make_a_core_for_the_host_stops_with_one_line_naming_its_c
         package.vars = vec![(name.to_string(), value.to_string())];
         let (built, text) = package.build();
         assert!(!built, "{}={} built", name, value);
-        let last = text.lines().filter(|line| line.contains("error:")).last().unwrap_or("");
+        let last = text.lines().rev().find(|line| line.contains("error:")).unwrap_or("");
         assert!(last.contains(message), "{}={}: {}", name, value, text);
     }
 }
