@@ -538,7 +538,8 @@ fn each_variable_read_and_each_file_of_the_core_reruns_the_build_script_and_noth
 fn a_build_that_cannot_make_a_core_for_the_host_stops_with_one_line_naming_its_cause() {
     let mut package = Package::new("stops");
     let mut cases = vec![
-        ("CXX", "no-such-c++", "none was found: CXX=\"no-such-c++\" could not be run"),
+        // Found missing at its start, or (under an emulator) exiting with 127.
+        ("CXX", "no-such-c++", "CXX=\"no-such-c++\""),
         ("CC_FORCE_DISABLE", "1", "CC_FORCE_DISABLE=\"1\" forbids running a C or C++ compiler"),
     ];
     let cross = "x86_64-w64-mingw32-g++";
