@@ -543,7 +543,12 @@ fn a_build_that_cannot_make_a_core_for_the_host_stops_with_one_line_naming_its_c
         ("CC_FORCE_DISABLE", "1", "CC_FORCE_DISABLE=\"1\" forbids running a C or C++ compiler"),
     ];
     let cross = "x86_64-w64-mingw32-g++";
-    if cfg!(target_os = "linux") && Command::new(cross).arg("--version").output().is_ok() {
+    if cfg!(target_os = "linux")
+        && Command::new(cross)
+            .arg("--version")
+            .output()
+            .map_or(false, |output| output.status.success())
+    {
         cases.push((
             "CXX",
             cross,
