@@ -379,8 +379,9 @@ pub fn fill(template: &str, values: &[&str]) -> String {
     text
 }
 
-/// The cfgs for the rustc whose `--version` runs in `rustc` (`rustc 1.MINOR.PATCH ...`): span locations
-/// (`Span::line`, `Span::column`) are stable from Rust 1.88 on, but a 1.88
+/// The cfgs for the rustc that prints its version (`rustc 1.MINOR.PATCH ...`)
+/// in `rustc`: span locations (`Span::line`, `Span::column`) are stable from
+/// Rust 1.88 on, but a 1.88
 /// nightly may predate that; cargo before 1.80 warns about check-cfg lines
 /// instead of reading them. docs.rs sets `docsrs`; a documented crate may set
 /// `docsrs_dep` for its dependencies.

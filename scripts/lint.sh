@@ -49,14 +49,14 @@ done
 # nothing of the C++ runtime (operator new, __cxa_*, __gxx_personality, unwinder).
 for cxx in g++ clang++; do
   step "$cxx: the core references no C++ runtime symbol"
-  archives=("$build/cargo-$cxx"/debug/build/all-tuples-*/out/*.o)
-  if [ ! -f "${archives[0]}" ]; then
+  objects=("$build/cargo-$cxx"/debug/build/all-tuples-*/out/*.o)
+  if [ ! -f "${objects[0]}" ]; then
     failures+=("no core objects built by $cxx")
     continue
   fi
   # What the objects need and none of them defines.
-  unresolved=$(comm -23 <(nm -u "${archives[@]}" | awk '{print $NF}' | grep -v ':$' | sort -u) \
-    <(nm --defined-only "${archives[@]}" | awk 'NF == 3 {print $3}' | sort -u))
+  unresolved=$(comm -23 <(nm -u "${objects[@]}" | awk '{print $NF}' | grep -v ':$' | sort -u) \
+    <(nm --defined-only "${objects[@]}" | awk 'NF == 3 {print $3}' | sort -u))
   runtime=$(grep -E '^(_Z|__cxa|__gxx|_Unwind|__dynamic_cast)' <<<"$unresolved" || true)
   if [ -n "$runtime" ]; then
     echo "lint: the core compiled by $cxx references the C++ runtime:" >&2

@@ -38,6 +38,11 @@ fn cargo_env(vars: &[(&str, &str)]) -> Vec<(String, String)> {
     all
 }
 
+/// The value of `name` among `vars`, empty if it is not there.
+fn value_of(vars: &[(String, String)], name: &str) -> String {
+    vars.iter().find(|(known, _)| known == name).map_or(String::new(), |(_, value)| value.clone())
+}
+
 /// The plan for `vars`; every variable of the user's that it reads must be
 /// one that reruns the build script.
 fn plan_of(vars: &[(&str, &str)]) -> Result<Plan, String> {
@@ -45,9 +50,7 @@ fn plan_of(vars: &[(&str, &str)]) -> Result<Plan, String> {
     let read = RefCell::new(Vec::new());
     let env = |name: &str| {
         read.borrow_mut().push(name.to_string());
-        all.iter()
-            .find(|(known, _)| known == name)
-            .map_or(String::new(), |(_, value)| value.clone())
+        value_of(&all, name)
     };
     let planned = plan(&env);
     let rerun = variables(HOST);
@@ -333,11 +336,7 @@ fn takes(header: &[u8], arch: &str, os: &str, width: &str, endian: &str) -> bool
         ("CARGO_CFG_TARGET_POINTER_WIDTH", width),
         ("CARGO_CFG_TARGET_ENDIAN", endian),
     ]);
-    let env = |name: &str| {
-        vars.iter()
-            .find(|(known, _)| known == name)
-            .map_or(String::new(), |(_, value)| value.clone())
-    };
+    let env = |name: &str| value_of(&vars, name);
     own_object(header, &env)
 }
 
