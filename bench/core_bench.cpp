@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/support/flat.hpp"
+#include "../tests/host/flat.hpp"
 #include "tokens/abi.h"
 
 namespace {

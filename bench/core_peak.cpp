@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "../tests/support/flat.hpp"
+#include "../tests/host/flat.hpp"
 
 namespace {
 

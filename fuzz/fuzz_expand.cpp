@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "../tests/support/flat.hpp"
+#include "../tests/host/flat.hpp"
 #include "drivers.hpp"
 #include "tokens/abi.h"
 

@@ -35,7 +35,7 @@ compile_core() {
   done
 }
 # The harness's own comparisons are not traced: its checks would cost more than the core.
-for harness in fuzz/fuzz_expand.cpp tests/support/flat.cpp; do
+for harness in fuzz/fuzz_expand.cpp tests/host/flat.cpp; do
   "$cxx" "${common[@]}" -O1 "${sanitizers[@]}" -fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp \
     -c "$harness" -o "$build/$(basename "$harness" .cpp).o"
 done
@@ -68,7 +68,7 @@ if [ "${FUZZ_LINE_COVERAGE:-1}" != 0 ] && [ -n "$profdata_tool" ] && [ -n "$cov_
   coverage=(-O0 -fprofile-instr-generate -fcoverage-mapping)
   compile_core cov-core- "${coverage[@]}" -fsanitize=fuzzer-no-link
   "$cxx" "${common[@]}" "${coverage[@]}" -fsanitize=fuzzer \
-    fuzz/fuzz_expand.cpp tests/support/flat.cpp "$build"/cov-core-*.o -o "$build/fuzz_expand_cov"
+    fuzz/fuzz_expand.cpp tests/host/flat.cpp "$build"/cov-core-*.o -o "$build/fuzz_expand_cov"
   rm -f "$build"/cov-*.profraw
   LLVM_PROFILE_FILE="$build/cov-%p.profraw" \
     "$build/fuzz_expand_cov" -runs=0 "$build/corpus" fuzz/corpus >/dev/null 2>&1

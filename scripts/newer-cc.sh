@@ -4,7 +4,7 @@
 # (cc 1.4.2 and 1.4.0, their dependencies) into one cargo directory source, and
 # a copy of the tree, so that the checkout's own Cargo.lock stays as it is.
 #   newest  a new lockfile takes cc 1.4.2: `cargo test` and the build
-#           environments (tests/robustness/build_env.sh) pass with it
+#           environments (tests/build_script/build_env.sh) pass with it
 #   nightly the same lockfile with rustup's nightly: `cargo test` passes
 #           (skipped, and said so, where rustup has no nightly)
 #   msrv    Debian's cargo and rustc 1.63: with a new lockfile, which holds
@@ -53,7 +53,7 @@ for leg in "${legs[@]}"; do
       log=$(cd "$tree" && source scripts/cargo-env.sh 2>/dev/null && cargo build --lib 2>&1) || fail "[newest] build: $log"
       if grep -q '^warning' <<<"$log"; then fail "[newest] the build warned: $(grep -A4 '^warning' <<<"$log")"; fi
       (cd "$tree" && source scripts/cargo-env.sh && cargo test --quiet) || fail "[newest] cargo test"
-      (cd "$tree" && bash tests/robustness/build_env.sh) || fail "[newest] build_env.sh"
+      (cd "$tree" && bash tests/build_script/build_env.sh) || fail "[newest] build_env.sh"
       echo "newer-cc: [newest] ok"
       ;;
     nightly)

@@ -3,8 +3,8 @@
 #include <set>
 #include <string_view>
 
-#include "expected_attrs.hpp"
-#include "support.hpp"
+#include "generation/expected_attrs.hpp"
+#include "host/fixture.hpp"
 
 namespace all_tuples {
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "../support/flat.hpp"
+#include "../host/flat.hpp"
 
 namespace {
 

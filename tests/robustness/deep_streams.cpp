@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "../support/flat.hpp"
+#include "../host/flat.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/flat.hpp"
+#include "../host/flat.hpp"
 
 namespace {
 

@@ -13,4 +13,4 @@ cmake --build "$build" --parallel 2 --target robustness_fault_injection robustne
   robustness_arena_overrun robustness_deep_streams
 ctest --test-dir "$build" --output-on-failure -R '^(FaultInjection|SizeGuard|Concurrency|ArenaOverrun|DeepStreams)\.'
 
-bash tests/robustness/build_env.sh
+bash tests/build_script/build_env.sh

@@ -1,6 +1,6 @@
 #include "reading/record.hpp"
 
-#include "support.hpp"
+#include "host/fixture.hpp"
 
 namespace all_tuples {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "support.hpp"
+#include "host/fixture.hpp"
 
 namespace all_tuples {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "drivers.hpp"
 #include "reading/record.hpp"
-#include "support.hpp"
+#include "host/fixture.hpp"
 
 namespace all_tuples {
 namespace {

@@ -1,7 +1,7 @@
 // Test fixture: inputs flattened the way the Rust host flattens the compiler's
 // tokens, and views of output streams that show spans.
-#ifndef ALL_TUPLES_TESTS_CORE_SUPPORT_HPP
-#define ALL_TUPLES_TESTS_CORE_SUPPORT_HPP
+#ifndef ALL_TUPLES_TESTS_HOST_FIXTURE_HPP
+#define ALL_TUPLES_TESTS_HOST_FIXTURE_HPP
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../support/flat.hpp"
+#include "flat.hpp"
 #include "reading/record.hpp"
 #include "tokens/encode.hpp"
 
@@ -97,4 +97,4 @@ std::size_t count_joint(const Encoded& encoded);
 
 }  // namespace all_tuples::fixture
 
-#endif  // ALL_TUPLES_TESTS_CORE_SUPPORT_HPP
+#endif  // ALL_TUPLES_TESTS_HOST_FIXTURE_HPP

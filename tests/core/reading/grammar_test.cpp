@@ -3,7 +3,7 @@
 #include <limits>
 #include <utility>
 
-#include "support.hpp"
+#include "host/fixture.hpp"
 
 namespace all_tuples {
 namespace {

@@ -1,6 +1,6 @@
 #include "generation/ident_tuples.hpp"
 
-#include "support.hpp"
+#include "host/fixture.hpp"
 
 namespace all_tuples {
 namespace {

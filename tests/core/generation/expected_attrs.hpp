@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "support.hpp"
+#include "host/fixture.hpp"
 
 namespace all_tuples::expected {
 

@@ -2,8 +2,8 @@
 // flat input records of one macro call with a host table that answers the
 // core's callbacks, a lexer of source-like text into them, and a checked
 // decoding of the answer. Needs nothing but the C++ standard library.
-#ifndef ALL_TUPLES_TESTS_SUPPORT_FLAT_HPP
-#define ALL_TUPLES_TESTS_SUPPORT_FLAT_HPP
+#ifndef ALL_TUPLES_TESTS_HOST_FLAT_HPP
+#define ALL_TUPLES_TESTS_HOST_FLAT_HPP
 
 #include <cstddef>
 #include <cstdint>
@@ -87,4 +87,4 @@ bool trees_of(const at_output_item* items, const Decoded& decoded, std::uint64_t
 
 }  // namespace flat
 
-#endif  // ALL_TUPLES_TESTS_SUPPORT_FLAT_HPP
+#endif  // ALL_TUPLES_TESTS_HOST_FLAT_HPP

@@ -1,7 +1,7 @@
 #include "generation/attrs.hpp"
 
 #include "expected_attrs.hpp"
-#include "support.hpp"
+#include "host/fixture.hpp"
 
 namespace all_tuples {
 namespace {

@@ -1,7 +1,7 @@
 #include "reading/cursor.hpp"
 
 #include "reading/grammar.hpp"
-#include "support.hpp"
+#include "host/fixture.hpp"
 
 namespace all_tuples {
 namespace {

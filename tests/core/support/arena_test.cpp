@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "support.hpp"
+#include "host/fixture.hpp"
 
 namespace all_tuples {
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "drivers.hpp"
-#include "support.hpp"
+#include "host/fixture.hpp"
 
 namespace all_tuples {
 namespace {
