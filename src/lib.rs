@@ -69,15 +69,15 @@
 //!   macros' C++ core on the building machine ([Building](#building)). A
 //!   machine without one cannot build the dependent crate at all.
 //! - The clean build: about 1.0 s at one job and 0.75 s at cargo's default
-//!   on the machine of the README's figures, 0.58 of what a proc macro whose
-//!   build script compiles one empty C++ file through today's `cc` takes. A
-//!   published crate with no dependencies of its own went from 0.66 s to
-//!   1.67 s at one job when its tuple impls became one call. No `cc` is built
-//!   but on MSVC hosts. `bash bench/run.sh build` and `bash bench/run.sh
-//!   migration` in the repository measure them.
+//!   on the machine of the repository's bench/README.md, 0.58 of what a
+//!   proc macro whose build script compiles one empty C++ file through
+//!   today's `cc` takes. A published crate with no dependencies of its own
+//!   went from 0.66 s to 1.67 s at one job when its tuple impls became one
+//!   call. No `cc` is built but on MSVC hosts. `bash bench/run.sh build`
+//!   and `bash bench/run.sh migration` in the repository measure them.
 //! - The expansion itself costs the compiler about what the same impls
-//!   written by hand do: the README gives the figures, which
-//!   `bash bench/run.sh expansion` in the repository measures.
+//!   written by hand do: the repository's bench/README.md gives the
+//!   figures, which `bash bench/run.sh expansion` there measures.
 //!
 //! # Grammar
 //!
