@@ -38,14 +38,15 @@ Str format_line_column(Arena& arena, LineColumn position) {
 }
 
 Str Failure::display(Arena& arena) const {
-  const bool unexpected = kind == Kind::UnexpectedToken;
+  const bool parser_failed = kind != Kind::UnexpectedToken;
   if (!found) {
-    return unexpected ? fill(arena, UNEXPECTED_END, {expected}) : fill(arena, PARSER_FAILED_AT_END, {expected, detail});
+    return parser_failed ? fill(arena, PARSER_FAILED_AT_END, {expected, detail})
+                         : fill(arena, UNEXPECTED_END, {expected});
   }
   const Str token = debug_of(arena, found);
   const Str position = format_line_column(arena, start_of(arena, found));
-  return unexpected ? fill(arena, UNEXPECTED_TOKEN, {expected, token, position})
-                    : fill(arena, PARSER_FAILED, {expected, detail, token, position});
+  return parser_failed ? fill(arena, PARSER_FAILED, {expected, detail, token, position})
+                       : fill(arena, UNEXPECTED_TOKEN, {expected, token, position});
 }
 
 }  // namespace all_tuples

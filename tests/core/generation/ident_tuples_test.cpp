@@ -137,6 +137,25 @@ TEST(IdentTuples, EveryArityRendersAsTheFirstEntries) {
   }
 }
 
+// The count that bounds the expansion is exact for one tuple of either shape,
+// formed or of the prefixes themselves.
+TEST(CountTupleTrees, CountsTheTreesOfOneTuple) {
+  for (const TupleShape shape : SHAPES) {
+    for (const char* prefixes : {"", "T", "P, p", "A, b, C"}) {
+      for (const char* attribute : {"", "#[doc(fake_variadic)] "}) {
+        const std::string source = std::string(attribute) + "m, 1, 1, " + prefixes;
+        SCOPED_TRACE(source + " " + name_of(shape));
+        Call call;
+        const AllTuples record = parse_record(call.arena, source);
+        const IdentTupleList list = build_ident_tuples(call, record, shape);
+        const TokenStream tuple = choose_ident_tuples(call, record, list, 1);
+        ASSERT_FALSE(call.arena.stopped());
+        EXPECT_EQ(fixture::count_trees(tuple), count_tuple_trees(record.idents.size(), shape));
+      }
+    }
+  }
+}
+
 TEST(IdentTuples, ChoosingBeyondTheListStops) {
   Arena records;
   const AllTuples record = parse_record(records, "#[doc(fake_variadic)] m, 2, 3, P");
