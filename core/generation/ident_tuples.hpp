@@ -40,6 +40,7 @@ TokenStream to_ident_tuple(Call& call, View<InputToken> prefixes, TupleShape sha
 // tree plus its content.
 uint64_t count_tuple_trees(uint64_t prefixes, TupleShape shape);
 
+// The list of `record`'s tuples in `shape`, built once for all its arities.
 IdentTupleList build_ident_tuples(Call& call, const AllTuples& record, TupleShape shape);
 
 // The argument list of arity n: the first n tuples of the list's shape,
