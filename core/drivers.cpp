@@ -1,6 +1,6 @@
 #include "drivers.hpp"
 
-#include "support/text.hpp"
+#include "support/messages.hpp"
 
 namespace all_tuples {
 
@@ -41,10 +41,8 @@ uint64_t count_index_digits(uint64_t end) {
 }
 
 // The error of a call beyond one of the size limits, at `end`.
-UserError too_large(Arena& arena, const AllTuples& record, uint64_t limit, Str unit) {
-  Text message(arena);
-  message << "`end` is too large: the expansion would hold more than " << Decimal{limit} << ' ' << unit;
-  return UserError{record.end_span, message.str()};
+UserError too_large(Arena& arena, const AllTuples& record, Str message, uint64_t limit) {
+  return UserError{record.end_span, fill(arena, message, {limit})};
 }
 
 // `name ! ( [Nusize ,] attrs... args... ) ;`, appended to `output`, whose
@@ -53,9 +51,7 @@ UserError too_large(Arena& arena, const AllTuples& record, uint64_t limit, Str u
 void push_invocation(Call& call, const Macro& macro, const AllTuples& record, const IdentTupleList& list,
                      const CallAttrs& call_attrs, Arity n, TokenStream& output) {
   Arena& arena = call.arena;
-  TokenStream args = macro.shape == TupleShape::Enumerated
-                         ? choose_ident_tuples_enumerated(call, record, list, n)
-                         : choose_ident_tuples(call, record, list, n);
+  TokenStream args = choose_ident_tuples(call, record, list, n);
   const View<Piece> attributes = attrs(call_attrs, n);
   TokenStream content;
   if (!macro.passes_arity && attributes.empty()) {
@@ -79,8 +75,7 @@ void push_invocation(Call& call, const Macro& macro, const AllTuples& record, co
 
 uint64_t count_expansion_tokens(const AllTuples& record, const Macro& macro) {
   const uint64_t prefixes = record.idents.size();
-  const uint64_t tuple = macro.shape == TupleShape::Enumerated ? count_tuple_trees_enumerated(prefixes)
-                                                               : count_tuple_trees(prefixes);
+  const uint64_t tuple = count_tuple_trees(prefixes, macro.shape);
   const uint64_t overhead =
       FRAME_TREES + (macro.passes_arity ? ARITY_TREES : 0) + (record.fake_variadic ? MAX_ATTRS_TREES : 0);
 
@@ -133,14 +128,13 @@ TokenStream expand(Call& call, const Macro& macro, const Input& input) {
   if (!parsed.ok()) return error_stream(call, parsed.error());
   const AllTuples& record = parsed.value();
   if (count_expansion_tokens(record, macro) > MAX_EXPANSION_TOKENS) {
-    return error_stream(call, too_large(arena, record, MAX_EXPANSION_TOKENS, "tokens"));
+    return error_stream(call, too_large(arena, record, END_TOO_MANY_TOKENS, MAX_EXPANSION_TOKENS));
   }
   if (count_ident_bytes(record) > MAX_IDENT_BYTES) {
-    return error_stream(call, too_large(arena, record, MAX_IDENT_BYTES, "bytes of identifiers"));
+    return error_stream(call, too_large(arena, record, END_TOO_MANY_IDENT_BYTES, MAX_IDENT_BYTES));
   }
 
-  const IdentTupleList list = macro.shape == TupleShape::Enumerated ? build_ident_tuples_enumerated(call, record)
-                                                                    : build_ident_tuples(call, record);
+  const IdentTupleList list = build_ident_tuples(call, record, macro.shape);
   // The frame of every arity, and of the trailing 1-tuple.
   TokenStream output;
   output.pieces.reserve(arena, FRAME_TREES * (record.end - record.start + 2));

@@ -3,6 +3,8 @@
 // message.
 #include "drivers.hpp"
 #include "support/c_library.hpp"
+#include "support/messages.hpp"
+#include "support/text.hpp"
 #include "tokens/abi.h"
 #include "tokens/encode.hpp"
 
@@ -47,7 +49,7 @@ at_output stop_output(Str message) {
 // while it rebuilds.
 at_output answer(Call& call, const Macro& macro, const Input& input) {
   if (!validate(call.arena, input)) {
-    return stop_output(call.arena.stopped() ? call.arena.stop_reason() : "all-tuples: the host passed malformed tokens");
+    return stop_output(call.arena.stopped() ? call.arena.stop_reason() : STOP_MALFORMED_TOKENS);
   }
   const TokenStream output = expand(call, macro, input);
   if (call.arena.stopped()) return stop_output(call.arena.stop_reason());
@@ -75,14 +77,14 @@ extern "C" at_output at_expand(uint32_t abi_version, const char* macro_name, uin
                                const at_input_record* tokens, uint64_t token_count, const char* text,
                                uint64_t text_len, const at_host* host) noexcept {
   if (abi_version != AT_ABI_VERSION) {
-    return stop_output("all-tuples: the host and the core were built from different versions");
+    return stop_output(STOP_OTHER_VERSION);
   }
   const Macro* macro = macro_name == nullptr ? nullptr : find_macro(Str(macro_name, macro_name_len));
   if (macro == nullptr || (text == nullptr && text_len != 0)) {
-    return stop_output("all-tuples: the host passed an unknown macro or no text");
+    return stop_output(STOP_UNKNOWN_MACRO);
   }
   if (host == nullptr || host->start == nullptr || host->debug == nullptr) {
-    return stop_output("all-tuples: the host passed no callbacks");
+    return stop_output(STOP_NO_CALLBACKS);
   }
   Call* call = make<Call>();
   if (call == nullptr) return stop_output(OUT_OF_MEMORY);

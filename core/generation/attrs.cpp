@@ -1,5 +1,7 @@
 #include "generation/attrs.hpp"
 
+#include "support/messages.hpp"
+
 namespace all_tuples {
 
 namespace {
@@ -42,17 +44,10 @@ TokenStream doc_string(Call& call, Str sentence) {
 }  // namespace
 
 Str documentation_sentence(Arena& arena, Arity start, Arity end) {
-  Text out(arena);
-  out << "This trait is implemented for tuple" << (end > start ? "s " : " ");
-  if (start == end) {
-    out << "exactly " << Decimal{start};
-  } else if (start == 0) {
-    out << "up to " << Decimal{end};
-  } else {
-    out << "down to " << Decimal{start} << " up to " << Decimal{end};
-  }
-  out << " item" << (end >= start && end >= 2 ? "s" : "") << " long.";
-  return out.str();
+  AT_ASSERT(start <= end);
+  if (start == end) return fill(arena, end >= 2 ? DOC_EXACTLY_ITEMS : DOC_EXACTLY_ITEM, {start});
+  if (start == 0) return fill(arena, end >= 2 ? DOC_UP_TO_ITEMS : DOC_UP_TO_ITEM, {end});
+  return fill(arena, DOC_DOWN_TO, {start, end});
 }
 
 CallAttrs build_attrs(Call& call, const AllTuples& record) {

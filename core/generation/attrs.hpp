@@ -9,7 +9,8 @@
 
 namespace all_tuples {
 
-// "This trait is implemented for tuples down to 1 up to 15 items long."
+// The sentence of `start..=end`, `start <= end`: "This trait is implemented
+// for tuples down to 1 up to 15 items long."
 Str documentation_sentence(Arena& arena, Arity start, Arity end);
 
 // The attributes of every arity of one call, built once: the hidden arities

@@ -1,5 +1,8 @@
 #include "generation/ident_tuples.hpp"
 
+#include "support/messages.hpp"
+#include "support/text.hpp"
+
 namespace all_tuples {
 
 namespace {
@@ -22,17 +25,13 @@ bool breaks_lexing(unsigned char c) {
 Str lex_ident(Arena& arena, Str text) {
   for (size_t i = 0; i < text.size; ++i) {
     if (breaks_lexing(static_cast<unsigned char>(text.data[i]))) {
-      Text message(arena);
-      message << "Failed to tokenize input string. The text was `" << text << "`";
-      arena.stop(message.str());
+      arena.stop(fill(arena, STOP_UNLEXABLE_IDENT, {text}));
       return Str();
     }
   }
   const size_t name = text.starts_with("r#") ? 2 : 0;
   if (name >= text.size || !starts_ident(static_cast<unsigned char>(text.data[name]))) {
-    Text message(arena);
-    message << "Not a valid identifier: `" << text << "`";
-    arena.stop(message.str());
+    arena.stop(fill(arena, STOP_NOT_AN_IDENT, {text}));
     return Str();
   }
   size_t length = name + 1;
@@ -67,6 +66,14 @@ Piece tuple_group(Call& call, View<Piece> identifiers, const Arity* index) {
   return make_group(call, AT_PARENTHESIS, inner);
 }
 
+// One tuple of `identifiers` at `index`; a plain tuple without identifiers
+// is no tree, and never asked for.
+Piece tuple_of(Call& call, View<Piece> identifiers, Arity index, TupleShape shape) {
+  if (shape == TupleShape::Enumerated) return tuple_group(call, identifiers, &index);
+  AT_ASSERT(!identifiers.empty());
+  return identifiers.size == 1 ? identifiers[0] : tuple_group(call, identifiers, nullptr);
+}
+
 // The prefixes themselves, as the compiler's own tokens.
 Vec<Piece> copy_prefixes(Arena& arena, View<InputToken> prefixes) {
   Vec<Piece> out;
@@ -81,10 +88,31 @@ bool takes_digits(Piece lexed, InputToken prefix) {
   return lexed.text().size + (lexed.raw() ? 2 : 0) == prefix.text().size + 1;
 }
 
-IdentTupleList build_list(Call& call, const AllTuples& record, TupleShape shape) {
+}  // namespace
+
+Piece form_ident(Arena& arena, Str prefix, Arity index) {
+  return make_ident(lex_ident(arena, index_text(arena, prefix, index)));
+}
+
+TokenStream to_ident_tuple(Call& call, View<InputToken> prefixes, TupleShape shape) {
+  const Vec<Piece> copies = copy_prefixes(call.arena, prefixes);
+  TokenStream out;
+  if (shape == TupleShape::Enumerated || !copies.empty()) {
+    out.push(call.arena, tuple_of(call, copies.view(), 0, shape));
+  }
+  return out;
+}
+
+uint64_t count_tuple_trees(uint64_t prefixes, TupleShape shape) {
+  if (shape == TupleShape::Enumerated) return prefixes == 0 ? 3 : 2 * prefixes + 2;
+  return prefixes < 2 ? prefixes : 2 * prefixes;
+}
+
+IdentTupleList build_ident_tuples(Call& call, const AllTuples& record, TupleShape shape) {
   Arena& arena = call.arena;
   IdentTupleList list;
   list.count = record.end;
+  list.shape = shape;
   list.start = record.start;
   list.empty_tuples = shape == TupleShape::Plain && record.idents.empty();
   const Arity below = record.start;
@@ -113,9 +141,7 @@ IdentTupleList build_list(Call& call, const AllTuples& record, TupleShape shape)
         const bool digits = i > 0 && takes_digits(first[j], prefixes[j]);
         formed.push(arena, digits ? make_ident(index_text(arena, prefixes[j].text(), i)) : first[j]);
       }
-      tuple = shape == TupleShape::Enumerated ? tuple_group(call, formed.view(), &i)
-              : prefixes.size == 1            ? formed[0]
-                                              : tuple_group(call, formed.view(), nullptr);
+      tuple = tuple_of(call, formed.view(), i, shape);
     }
     if (i < below) {
       if (i > 0) head.push(arena, make_punct(','));
@@ -135,14 +161,13 @@ IdentTupleList build_list(Call& call, const AllTuples& record, TupleShape shape)
   return list;
 }
 
-TokenStream choose_argument_list(Call& call, const IdentTupleList& list, Arity n) {
+TokenStream choose_ident_tuples(Call& call, const AllTuples& record, const IdentTupleList& list, Arity n) {
+  // The documented 1-tuple stands for all arities: it gets the bare prefixes.
+  if (record.fake_variadic && n == 1) return to_ident_tuple(call, record.idents.view(), list.shape);
   TokenStream out;
   if (call.arena.stopped()) return out;
   if (n > list.count || list.argument_lists.empty()) {
-    Text message(call.arena);
-    message << "arity " << Decimal{n} << " is out of range: the identifier tuple list holds "
-            << Decimal{list.count} << " entries";
-    call.arena.stop(message.str());
+    call.arena.stop(fill(call.arena, STOP_ARITY_OUT_OF_RANGE, {n, list.count}));
     return out;
   }
   if (n >= list.start) {
@@ -155,54 +180,6 @@ TokenStream choose_argument_list(Call& call, const IdentTupleList& list, Arity n
   const size_t trees = n == 0 ? 0 : list.empty_tuples ? n - 1 : 2 * n - 1;
   out.append(call.arena, list.argument_lists[0]->pieces.first(trees));
   return out;
-}
-
-}  // namespace
-
-Piece form_ident(Arena& arena, Str prefix, Arity index) {
-  return make_ident(lex_ident(arena, index_text(arena, prefix, index)));
-}
-
-TokenStream to_ident_tuple(Call& call, View<InputToken> prefixes) {
-  const Vec<Piece> copies = copy_prefixes(call.arena, prefixes);
-  TokenStream out;
-  if (prefixes.size < 2) {
-    out.append(call.arena, copies.view());
-  } else {
-    out.push(call.arena, tuple_group(call, copies.view(), nullptr));
-  }
-  return out;
-}
-
-TokenStream to_ident_tuple_enumerated(Call& call, View<InputToken> prefixes, Arity index) {
-  const Vec<Piece> copies = copy_prefixes(call.arena, prefixes);
-  TokenStream out;
-  out.push(call.arena, tuple_group(call, copies.view(), &index));
-  return out;
-}
-
-uint64_t count_tuple_trees(uint64_t prefixes) { return prefixes < 2 ? prefixes : 2 * prefixes; }
-
-uint64_t count_tuple_trees_enumerated(uint64_t prefixes) { return prefixes == 0 ? 3 : 2 * prefixes + 2; }
-
-IdentTupleList build_ident_tuples(Call& call, const AllTuples& record) {
-  return build_list(call, record, TupleShape::Plain);
-}
-
-IdentTupleList build_ident_tuples_enumerated(Call& call, const AllTuples& record) {
-  return build_list(call, record, TupleShape::Enumerated);
-}
-
-TokenStream choose_ident_tuples(Call& call, const AllTuples& record, const IdentTupleList& list, Arity n) {
-  // The documented 1-tuple stands for all arities: it gets the bare prefixes.
-  if (record.fake_variadic && n == 1) return to_ident_tuple(call, record.idents.view());
-  return choose_argument_list(call, list, n);
-}
-
-TokenStream choose_ident_tuples_enumerated(Call& call, const AllTuples& record, const IdentTupleList& list,
-                                           Arity n) {
-  if (record.fake_variadic && n == 1) return to_ident_tuple_enumerated(call, record.idents.view(), 0);
-  return choose_argument_list(call, list, n);
 }
 
 }  // namespace all_tuples

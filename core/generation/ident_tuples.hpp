@@ -10,13 +10,15 @@
 namespace all_tuples {
 
 // What one identifier tuple is: the identifiers alone (one tree, or none
-// without prefixes), or a parenthesised list with the index first.
+// without prefixes), or a parenthesised list with the index first. Each
+// macro's row says which (`MACROS`), and every operation below takes it.
 enum class TupleShape { Plain, Enumerated };
 
 // The identifier tuples of one call, built once and only read afterwards.
 struct IdentTupleList {
   Arity count = 0;  // the entries: one per index below `end`
-  bool empty_tuples = false;
+  TupleShape shape = TupleShape::Plain;
+  bool empty_tuples = false;  // plain tuples without prefixes: no trees
   // argument_lists[n - start]: the argument list of arity n for the arities
   // `start..=end`, each built on the one before, so that every arity shares
   // the tokens of the shorter ones. Each tuple from `start` on is held by the
@@ -31,25 +33,19 @@ struct IdentTupleList {
 // a text that does not lex stops the call.
 Piece form_ident(Arena& arena, Str prefix, Arity index);
 
-// One plain tuple of the prefixes themselves: nothing, the identifier alone, or a parenthesised list.
-TokenStream to_ident_tuple(Call& call, View<InputToken> prefixes);
-
-// One enumerated tuple of the prefixes themselves: `(index, prefixes...)`.
-TokenStream to_ident_tuple_enumerated(Call& call, View<InputToken> prefixes, Arity index);
+// The tuple of index 0 of the prefixes themselves, with their spans.
+TokenStream to_ident_tuple(Call& call, View<InputToken> prefixes, TupleShape shape);
 
 // The trees of one tuple for `prefixes` identifiers, a group counting as one
 // tree plus its content.
-uint64_t count_tuple_trees(uint64_t prefixes);
-uint64_t count_tuple_trees_enumerated(uint64_t prefixes);
+uint64_t count_tuple_trees(uint64_t prefixes, TupleShape shape);
 
-IdentTupleList build_ident_tuples(Call& call, const AllTuples& record);
-IdentTupleList build_ident_tuples_enumerated(Call& call, const AllTuples& record);
+// The list of `record`'s tuples in `shape`, built once for all its arities.
+IdentTupleList build_ident_tuples(Call& call, const AllTuples& record, TupleShape shape);
 
-// The argument list of arity n: the first n tuples, comma-separated; beyond
-// the list it stops the call.
+// The argument list of arity n: the first n tuples of the list's shape,
+// comma-separated; beyond the list it stops the call.
 TokenStream choose_ident_tuples(Call& call, const AllTuples& record, const IdentTupleList& list, Arity n);
-TokenStream choose_ident_tuples_enumerated(Call& call, const AllTuples& record, const IdentTupleList& list,
-                                           Arity n);
 
 }  // namespace all_tuples
 

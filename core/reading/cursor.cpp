@@ -1,5 +1,7 @@
 #include "reading/cursor.hpp"
 
+#include "support/messages.hpp"
+
 namespace all_tuples {
 
 TokenCursor TokenCursor::content(InputToken group) {
@@ -31,25 +33,20 @@ Failure Failure::unexpected(Str expected, InputToken found) {
   return failure;
 }
 
-void format_line_column(Text& out, LineColumn position) {
-  out << "LineColumn { line: " << Decimal{position.line} << ", column: "
-      << Decimal{position.column} << " }";
+Str format_line_column(Arena& arena, LineColumn position) {
+  return fill(arena, LINE_COLUMN, {position.line, position.column});
 }
 
 Str Failure::display(Arena& arena) const {
-  Text out(arena);
-  if (kind == Kind::UnexpectedToken) {
-    out << "Unexpected token: expected " << expected;
-  } else {
-    out << "Parser failed: expected " << expected << ", because " << detail;
-  }
+  const bool parser_failed = kind != Kind::UnexpectedToken;
   if (!found) {
-    out << ", found None at None";
-    return out.str();
+    return parser_failed ? fill(arena, PARSER_FAILED_AT_END, {expected, detail})
+                         : fill(arena, UNEXPECTED_END, {expected});
   }
-  out << ", found " << debug_of(arena, found) << " at ";
-  format_line_column(out, start_of(arena, found));
-  return out.str();
+  const Str token = debug_of(arena, found);
+  const Str position = format_line_column(arena, start_of(arena, found));
+  return parser_failed ? fill(arena, PARSER_FAILED, {expected, detail, token, position})
+                       : fill(arena, UNEXPECTED_TOKEN, {expected, token, position});
 }
 
 }  // namespace all_tuples

@@ -6,7 +6,6 @@
 #include "support/c_library.hpp"
 
 #include "support/result.hpp"
-#include "support/text.hpp"
 #include "tokens/tokens.hpp"
 
 namespace all_tuples {
@@ -39,7 +38,7 @@ struct Failure {
   enum class Kind { UnexpectedToken, Reason, Underlying };
 
   Kind kind = Kind::UnexpectedToken;
-  Str expected;        // the element's name, shown after "expected "
+  Str expected;        // what the element expected: one of the EXPECTED_ texts
   InputToken found;    // none when the stream had ended
   Str detail;          // the reason text, or the underlying error's text
 
@@ -49,7 +48,7 @@ struct Failure {
 };
 
 // The debug form of a position: `LineColumn { line: 3, column: 14 }`.
-void format_line_column(Text& out, LineColumn position);
+Str format_line_column(Arena& arena, LineColumn position);
 
 // Reads `Element` in a transaction: the cursor moves only when it succeeds.
 template <class Element>

@@ -4,34 +4,34 @@ namespace all_tuples {
 
 Result<Identifier, Failure> Identifier::read(Arena&, TokenCursor& cursor) {
   const InputToken token = cursor.next();
-  if (!token || token.kind() != AT_IDENT) return Failure::unexpected(NAME, token);
+  if (!token || token.kind() != AT_IDENT) return Failure::unexpected(EXPECTED, token);
   return Identifier{token};
 }
 
 Result<Comma, Failure> Comma::read(Arena&, TokenCursor& cursor) {
   const InputToken token = cursor.next();
-  if (!token || !token.is_punct(',')) return Failure::unexpected(NAME, token);
+  if (!token || !token.is_punct(',')) return Failure::unexpected(EXPECTED, token);
   return Comma{};
 }
 
 Result<Pound, Failure> Pound::read(Arena&, TokenCursor& cursor) {
   const InputToken token = cursor.next();
-  if (!token || !token.is_punct('#')) return Failure::unexpected(NAME, token);
+  if (!token || !token.is_punct('#')) return Failure::unexpected(EXPECTED, token);
   return Pound{};
 }
 
 Result<EndOfInput, Failure> EndOfInput::read(Arena&, TokenCursor& cursor) {
   const InputToken token = cursor.peek();
-  if (token) return Failure::unexpected(NAME, token);
+  if (token) return Failure::unexpected(EXPECTED, token);
   return EndOfInput{};
 }
 
 Result<IntLiteral, Failure> IntLiteral::read(Arena&, TokenCursor& cursor) {
   const InputToken token = cursor.next();
-  if (!token || token.kind() != AT_LITERAL) return Failure::unexpected(NAME, token);
+  if (!token || token.kind() != AT_LITERAL) return Failure::unexpected(EXPECTED, token);
   const Result<U128, Str> value = parse_decimal(token.text());
   if (!value.ok()) {
-    Failure failure = Failure::unexpected(NAME, token);
+    Failure failure = Failure::unexpected(EXPECTED, token);
     failure.kind = Failure::Kind::Underlying;
     failure.detail = value.error();
     return failure;
@@ -61,26 +61,24 @@ Result<Keyword, Failure> read_keyword(Arena& arena, TokenCursor& cursor) {
   const InputToken noted = cursor.peek();
   Result<Identifier, Failure> ident = read_element<Identifier>(arena, cursor);
   if (!ident.ok()) {
-    ident.error().expected = Keyword::NAME;
+    ident.error().expected = Keyword::EXPECTED;
     return ident.error();
   }
   const Str text = ident.value().token.text();
   if (!Keyword::matches(text)) {
-    Failure failure = Failure::unexpected(Keyword::NAME, noted);
+    Failure failure = Failure::unexpected(Keyword::EXPECTED, noted);
     failure.kind = Failure::Kind::Reason;
-    Text detail(arena);
-    detail << "keyword for \"" << Keyword::SHORT_NAME << "\" expected, got \"" << text << "\" at ";
-    format_line_column(detail, start_of(arena, ident.value().token));
-    failure.detail = detail.str();
+    const Str position = format_line_column(arena, start_of(arena, ident.value().token));
+    failure.detail = fill(arena, Keyword::MISMATCH, {text, position});
     return failure;
   }
   return Keyword{ident.value().token, text};
 }
 
-// The content of a group of `delimiter`, named `name` when it is missing.
-Result<TokenCursor, Failure> open_group(TokenCursor& cursor, uint8_t delimiter, Str name) {
+// The content of a group of `delimiter`, which `expected` when it is missing.
+Result<TokenCursor, Failure> open_group(TokenCursor& cursor, uint8_t delimiter, Str expected) {
   const InputToken token = cursor.next();
-  if (!token || !token.is_group(delimiter)) return Failure::unexpected(name, token);
+  if (!token || !token.is_group(delimiter)) return Failure::unexpected(expected, token);
   return TokenCursor::content(token);
 }
 
@@ -99,7 +97,7 @@ Result<KFakeVariadic, Failure> KFakeVariadic::read(Arena& arena, TokenCursor& cu
 }
 
 Result<MarkerParen, Failure> MarkerParen::read(Arena& arena, TokenCursor& cursor) {
-  Result<TokenCursor, Failure> content = open_group(cursor, AT_PARENTHESIS, NAME);
+  Result<TokenCursor, Failure> content = open_group(cursor, AT_PARENTHESIS, EXPECTED);
   if (!content.ok()) return content.error();
   TokenCursor& inner = content.value();
   const Result<KFakeVariadic, Failure> marker = read_element<KFakeVariadic>(arena, inner);
@@ -110,7 +108,7 @@ Result<MarkerParen, Failure> MarkerParen::read(Arena& arena, TokenCursor& cursor
 }
 
 Result<DocBracket, Failure> DocBracket::read(Arena& arena, TokenCursor& cursor) {
-  Result<TokenCursor, Failure> content = open_group(cursor, AT_BRACKET, NAME);
+  Result<TokenCursor, Failure> content = open_group(cursor, AT_BRACKET, EXPECTED);
   if (!content.ok()) return content.error();
   TokenCursor& inner = content.value();
   const Result<KDoc, Failure> doc = read_element<KDoc>(arena, inner);

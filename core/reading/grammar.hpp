@@ -1,42 +1,44 @@
 // The invocation grammar:
 //   [#[doc(fake_variadic)]] macro_ident , start , end , [ident [, ident]* [,]]
-// Each element is a record with one `read` that returns it or a failure.
+// Each element is a record with one `read` that returns it or a failure, and
+// what it expected (messages.hpp) for the failure.
 #ifndef ALL_TUPLES_READING_GRAMMAR_HPP
 #define ALL_TUPLES_READING_GRAMMAR_HPP
 
 #include "reading/cursor.hpp"
 #include "reading/u128.hpp"
+#include "support/messages.hpp"
 
 namespace all_tuples {
 
 // Any identifier token, keywords and raw identifiers included.
 struct Identifier {
-  static constexpr Str NAME = "identifier";
+  static constexpr Str EXPECTED = EXPECTED_IDENTIFIER;
   InputToken token;
   static Result<Identifier, Failure> read(Arena& arena, TokenCursor& cursor);
 };
 
 // A `,` of either spacing.
 struct Comma {
-  static constexpr Str NAME = "`,`";
+  static constexpr Str EXPECTED = EXPECTED_COMMA;
   static Result<Comma, Failure> read(Arena& arena, TokenCursor& cursor);
 };
 
 // A `#` of either spacing.
 struct Pound {
-  static constexpr Str NAME = "`#`";
+  static constexpr Str EXPECTED = EXPECTED_POUND;
   static Result<Pound, Failure> read(Arena& arena, TokenCursor& cursor);
 };
 
 // The end of a group's content.
 struct EndOfInput {
-  static constexpr Str NAME = "end of input";
+  static constexpr Str EXPECTED = EXPECTED_END_OF_INPUT;
   static Result<EndOfInput, Failure> read(Arena& arena, TokenCursor& cursor);
 };
 
 // A literal whose whole text is a decimal number of at most 2^128 - 1.
 struct IntLiteral {
-  static constexpr Str NAME = "integer literal";
+  static constexpr Str EXPECTED = EXPECTED_INT_LITERAL;
   InputToken literal;
   U128 value;
   static Result<IntLiteral, Failure> read(Arena& arena, TokenCursor& cursor);
@@ -59,8 +61,8 @@ struct KeywordMatcher {
 
 // The keyword `doc`.
 struct KDoc {
-  static constexpr Str NAME = "`doc`";
-  static constexpr Str SHORT_NAME = "KDoc";
+  static constexpr Str EXPECTED = EXPECTED_DOC;
+  static constexpr Str MISMATCH = NOT_KDOC;
   static constexpr Str KEYWORDS[1] = {"doc"};
   static const KeywordMatcher& MATCHFN();
   static bool matches(Str text) { return MATCHFN()(text); }
@@ -72,8 +74,8 @@ struct KDoc {
 
 // The keyword `fake_variadic`.
 struct KFakeVariadic {
-  static constexpr Str NAME = "`fake_variadic`";
-  static constexpr Str SHORT_NAME = "KFakeVariadic";
+  static constexpr Str EXPECTED = EXPECTED_FAKE_VARIADIC;
+  static constexpr Str MISMATCH = NOT_KFAKE_VARIADIC;
   static constexpr Str KEYWORDS[1] = {"fake_variadic"};
   static const KeywordMatcher& MATCHFN();
   static bool matches(Str text) { return MATCHFN()(text); }
@@ -85,14 +87,14 @@ struct KFakeVariadic {
 
 // `( fake_variadic )`
 struct MarkerParen {
-  static constexpr Str NAME = "parentheses";
+  static constexpr Str EXPECTED = EXPECTED_PARENTHESES;
   KFakeVariadic marker_keyword;
   static Result<MarkerParen, Failure> read(Arena& arena, TokenCursor& cursor);
 };
 
 // `[ doc ( fake_variadic ) ]`
 struct DocBracket {
-  static constexpr Str NAME = "square brackets";
+  static constexpr Str EXPECTED = EXPECTED_SQUARE_BRACKETS;
   KDoc doc_keyword;
   MarkerParen paren;
   static Result<DocBracket, Failure> read(Arena& arena, TokenCursor& cursor);

@@ -1,5 +1,7 @@
 #include "reading/record.hpp"
 
+#include "support/messages.hpp"
+
 namespace all_tuples {
 
 UserError span_error(const IntLiteral& element, Str message) {
@@ -9,11 +11,8 @@ UserError span_error(const IntLiteral& element, Str message) {
 UserError pretty_print_error(Arena& arena, const Failure& failure) {
   const Span span = failure.found ? failure.found.span() : Span::call_site();
   switch (failure.kind) {
-    case Failure::Kind::UnexpectedToken: {
-      Text message(arena);
-      message << "expected " << failure.expected;
-      return UserError{span, message.str()};
-    }
+    case Failure::Kind::UnexpectedToken:
+      return UserError{span, failure.expected};
     case Failure::Kind::Reason:
       return UserError{span, failure.detail};
     case Failure::Kind::Underlying:
@@ -30,12 +29,12 @@ Result<AllTuples, UserError> parse_all_tuples(Arena& arena, const Input& input) 
 
   AllTuples record;
   if (!raw.start.value.to_arity(record.start)) {
-    return span_error(raw.start, "`start` should be in the range of 0..usize::MAX");
+    return span_error(raw.start, START_OUT_OF_RANGE);
   }
   if (!raw.end.value.to_arity(record.end)) {
-    return span_error(raw.end, "`end` should be in the range of 0..usize::MAX");
+    return span_error(raw.end, END_OUT_OF_RANGE);
   }
-  if (record.end < record.start) return span_error(raw.end, "`start` should <= `end`");
+  if (record.end < record.start) return span_error(raw.end, START_AFTER_END);
 
   record.macro_ident = raw.macro_ident.token;
   record.idents.reserve(arena, raw.idents.size());

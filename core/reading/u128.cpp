@@ -1,5 +1,7 @@
 #include "reading/u128.hpp"
 
+#include "support/messages.hpp"
+
 namespace all_tuples {
 
 bool U128::to_arity(Arity& out) const {
@@ -25,15 +27,13 @@ bool multiply_add(U128& value, unsigned digit) {
 }  // namespace
 
 Result<U128, Str> parse_decimal(Str text) {
-  if (text.size == 0) return Str("cannot parse integer from empty string");
+  if (text.size == 0) return INTEGER_EMPTY;
   U128 value;
   // Left to right, as the standard parser does: the first fault wins.
   for (size_t i = 0; i < text.size; ++i) {
     const char c = text.data[i];
-    if (c < '0' || c > '9') return Str("invalid digit found in string");
-    if (!multiply_add(value, static_cast<unsigned>(c - '0'))) {
-      return Str("number too large to fit in target type");
-    }
+    if (c < '0' || c > '9') return INTEGER_INVALID_DIGIT;
+    if (!multiply_add(value, static_cast<unsigned>(c - '0'))) return INTEGER_TOO_LARGE;
   }
   return value;
 }

@@ -6,6 +6,7 @@
 
 #include "support/c_library.hpp"
 #include "support/check.hpp"
+#include "support/messages.hpp"
 #include "support/str.hpp"
 
 namespace all_tuples {
@@ -42,9 +43,6 @@ class Arena {
   bool stopped_ = false;
   Str reason_;
 };
-
-// The reason of a call whose memory ran out.
-constexpr Str OUT_OF_MEMORY = "all-tuples: out of memory while expanding";
 
 // A read-only view of elements that something else owns.
 template <class T>

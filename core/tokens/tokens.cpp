@@ -1,5 +1,7 @@
 #include "tokens/tokens.hpp"
 
+#include "support/messages.hpp"
+
 namespace all_tuples {
 
 Str debug_of(Arena& arena, InputToken token) {
@@ -7,7 +9,7 @@ Str debug_of(Arena& arena, InputToken token) {
   uint64_t len = 0;
   const at_host& host = *token.input->host;
   if (host.debug(host.context, token.index, &data, &len) == 0 || (data == nullptr && len != 0)) {
-    arena.stop("all-tuples: the host could not describe a token");
+    arena.stop(STOP_UNDESCRIBED_TOKEN);
     return Str();
   }
   return Str(data == nullptr ? "" : data, static_cast<size_t>(len));
@@ -17,7 +19,7 @@ LineColumn start_of(Arena& arena, InputToken token) {
   LineColumn position;
   const at_host& host = *token.input->host;
   if (host.start(host.context, token.index, &position.line, &position.column) == 0) {
-    arena.stop("all-tuples: the host could not describe a token");
+    arena.stop(STOP_UNDESCRIBED_TOKEN);
     return LineColumn{};
   }
   return position;

@@ -10,14 +10,11 @@ using fixture::render_spans;
 using fixture::str;
 using fixture::trees;
 
-IdentTupleList build(Call& call, const AllTuples& record, bool enumerated) {
-  return enumerated ? build_ident_tuples_enumerated(call, record) : build_ident_tuples(call, record);
-}
+constexpr TupleShape PLAIN = TupleShape::Plain;
+constexpr TupleShape ENUMERATED = TupleShape::Enumerated;
+constexpr TupleShape SHAPES[] = {PLAIN, ENUMERATED};
 
-TokenStream choose(Call& call, const AllTuples& record, const IdentTupleList& list, Arity n, bool enumerated) {
-  return enumerated ? choose_ident_tuples_enumerated(call, record, list, n)
-                    : choose_ident_tuples(call, record, list, n);
-}
+std::string name_of(TupleShape shape) { return shape == ENUMERATED ? "enumerated" : "plain"; }
 
 // The single tree of `pieces`, which must be a group, and the trees inside it.
 std::vector<Piece> group_content(View<Piece> pieces) {
@@ -32,49 +29,48 @@ std::vector<Piece> group_content(View<Piece> pieces) {
 TEST(IdentTuples, ArgumentListsOfEachShape) {
   struct Case {
     const char* source;
-    bool enumerated;
+    TupleShape shape;
     Arity n;
     const char* expected;  // render_spans: `@` marks a span other than the call site
   } cases[] = {
-      {"m, 0, 3, T", false, 0, ""},
-      {"m, 0, 3, T", false, 1, "T0"},
-      {"m, 0, 3, T", false, 2, "T0 , T1"},
-      {"m, 0, 3, P, p", false, 2, "( P0 , p0 ) , ( P1 , p1 )"},
-      {"m, 1, 1, A, b, C", false, 1, "( A0 , b0 , C0 )"},
-      {"m, 0, 3,", false, 0, ""},
-      {"m, 0, 3,", false, 1, ""},
-      {"m, 0, 3,", false, 3, ", ,"},
-      {"m, 12, 12, P", false, 12, "P0 , P1 , P2 , P3 , P4 , P5 , P6 , P7 , P8 , P9 , P10 , P11"},
-      {"m, 0, 3, T", true, 0, ""},
-      {"m, 0, 3, T", true, 1, "( 0 , T0 )"},
-      {"m, 0, 3, T", true, 2, "( 0 , T0 ) , ( 1 , T1 )"},
-      {"m, 0, 2, P, p", true, 2, "( 0 , P0 , p0 ) , ( 1 , P1 , p1 )"},
-      {"m, 1, 2, A, b, C", true, 2, "( 0 , A0 , b0 , C0 ) , ( 1 , A1 , b1 , C1 )"},
-      {"m, 0, 3,", true, 1, "( 0 , )"},
-      {"m, 0, 3,", true, 3, "( 0 , ) , ( 1 , ) , ( 2 , )"},
+      {"m, 0, 3, T", PLAIN, 0, ""},
+      {"m, 0, 3, T", PLAIN, 1, "T0"},
+      {"m, 0, 3, T", PLAIN, 2, "T0 , T1"},
+      {"m, 0, 3, P, p", PLAIN, 2, "( P0 , p0 ) , ( P1 , p1 )"},
+      {"m, 1, 1, A, b, C", PLAIN, 1, "( A0 , b0 , C0 )"},
+      {"m, 0, 3,", PLAIN, 0, ""},
+      {"m, 0, 3,", PLAIN, 1, ""},
+      {"m, 0, 3,", PLAIN, 3, ", ,"},
+      {"m, 12, 12, P", PLAIN, 12, "P0 , P1 , P2 , P3 , P4 , P5 , P6 , P7 , P8 , P9 , P10 , P11"},
+      {"m, 0, 3, T", ENUMERATED, 0, ""},
+      {"m, 0, 3, T", ENUMERATED, 1, "( 0 , T0 )"},
+      {"m, 0, 3, T", ENUMERATED, 2, "( 0 , T0 ) , ( 1 , T1 )"},
+      {"m, 0, 2, P, p", ENUMERATED, 2, "( 0 , P0 , p0 ) , ( 1 , P1 , p1 )"},
+      {"m, 1, 2, A, b, C", ENUMERATED, 2, "( 0 , A0 , b0 , C0 ) , ( 1 , A1 , b1 , C1 )"},
+      {"m, 0, 3,", ENUMERATED, 1, "( 0 , )"},
+      {"m, 0, 3,", ENUMERATED, 3, "( 0 , ) , ( 1 , ) , ( 2 , )"},
       // The fake-variadic 1-tuple: the prefixes themselves, with their own spans,
       // inside the range and after it; other arities are unchanged.
-      {"#[doc(fake_variadic)] m, 1, 3, P, p", false, 1, "( P@11 , p@13 )"},
-      {"#[doc(fake_variadic)] m, 1, 3, P, p", true, 1, "( 0 , P@11 , p@13 )"},
-      {"#[doc(fake_variadic)] m, 1, 3, P, p", false, 2, "( P0 , p0 ) , ( P1 , p1 )"},
-      {"#[doc(fake_variadic)] m, 2, 3, P, p", false, 1, "( P@11 , p@13 )"},
-      {"#[doc(fake_variadic)] m, 2, 3, P, p", true, 1, "( 0 , P@11 , p@13 )"},
-      {"#[doc(fake_variadic)] m, 0, 3, T", false, 1, "T@11"},
-      {"#[doc(fake_variadic)] m, 0, 3, T", true, 1, "( 0 , T@11 )"},
-      {"#[doc(fake_variadic)] m, 0, 3, T", false, 0, ""},
-      {"#[doc(fake_variadic)] m, 0, 3, T", true, 0, ""},
-      {"#[doc(fake_variadic)] m, 0, 3,", false, 1, ""},
-      {"#[doc(fake_variadic)] m, 0, 3,", true, 1, "( 0 , )"},
-      {"#[doc(fake_variadic)] m, 5, 5, r#fn", false, 1, "r#fn@11"},
+      {"#[doc(fake_variadic)] m, 1, 3, P, p", PLAIN, 1, "( P@11 , p@13 )"},
+      {"#[doc(fake_variadic)] m, 1, 3, P, p", ENUMERATED, 1, "( 0 , P@11 , p@13 )"},
+      {"#[doc(fake_variadic)] m, 1, 3, P, p", PLAIN, 2, "( P0 , p0 ) , ( P1 , p1 )"},
+      {"#[doc(fake_variadic)] m, 2, 3, P, p", PLAIN, 1, "( P@11 , p@13 )"},
+      {"#[doc(fake_variadic)] m, 2, 3, P, p", ENUMERATED, 1, "( 0 , P@11 , p@13 )"},
+      {"#[doc(fake_variadic)] m, 0, 3, T", PLAIN, 1, "T@11"},
+      {"#[doc(fake_variadic)] m, 0, 3, T", ENUMERATED, 1, "( 0 , T@11 )"},
+      {"#[doc(fake_variadic)] m, 0, 3, T", PLAIN, 0, ""},
+      {"#[doc(fake_variadic)] m, 0, 3, T", ENUMERATED, 0, ""},
+      {"#[doc(fake_variadic)] m, 0, 3,", PLAIN, 1, ""},
+      {"#[doc(fake_variadic)] m, 0, 3,", ENUMERATED, 1, "( 0 , )"},
+      {"#[doc(fake_variadic)] m, 5, 5, r#fn", PLAIN, 1, "r#fn@11"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.source) + (c.enumerated ? " enumerated" : " plain") + " arity " +
-                 std::to_string(c.n));
+    SCOPED_TRACE(std::string(c.source) + " " + name_of(c.shape) + " arity " + std::to_string(c.n));
     Call call;
     const AllTuples record = parse_record(call.arena, c.source);
-    const IdentTupleList list = build(call, record, c.enumerated);
+    const IdentTupleList list = build_ident_tuples(call, record, c.shape);
     EXPECT_EQ(list.count, record.end);
-    const TokenStream args = choose(call, record, list, c.n, c.enumerated);
+    const TokenStream args = choose_ident_tuples(call, record, list, c.n);
     ASSERT_FALSE(call.arena.stopped()) << call.arena.stop_reason();
     EXPECT_EQ(render_spans(args), c.expected);
     Arena answer;
@@ -85,10 +81,10 @@ TEST(IdentTuples, ArgumentListsOfEachShape) {
 TEST(IdentTuples, IndicesOfTwoDigitsKeepRawPrefixesRaw) {
   Call call;
   const AllTuples record = parse_record(call.arena, "m, 11, 11, r#fn, loop");
-  const IdentTupleList plain = build_ident_tuples(call, record);
-  const IdentTupleList enumerated = build_ident_tuples_enumerated(call, record);
+  const IdentTupleList plain = build_ident_tuples(call, record, PLAIN);
+  const IdentTupleList enumerated = build_ident_tuples(call, record, ENUMERATED);
   const std::vector<Piece> plain_args = trees(choose_ident_tuples(call, record, plain, 11));
-  const std::vector<Piece> enumerated_args = trees(choose_ident_tuples_enumerated(call, record, enumerated, 11));
+  const std::vector<Piece> enumerated_args = trees(choose_ident_tuples(call, record, enumerated, 11));
   ASSERT_FALSE(call.arena.stopped());
   ASSERT_EQ(plain_args.size(), 21u);
   ASSERT_EQ(enumerated_args.size(), 21u);
@@ -112,13 +108,14 @@ TEST(IdentTuples, IndicesOfTwoDigitsKeepRawPrefixesRaw) {
 // Each arity is the first entries of the longest list, `tuple , tuple , ...`.
 TEST(IdentTuples, EveryArityRendersAsTheFirstEntries) {
   for (const char* source : {"m, 0, 12, P, p", "m, 0, 12, T", "m, 0, 12,", "m, 0, 0, T", "m, 5, 12, P, p", "m, 5, 12,"}) {
-    for (const bool enumerated : {false, true}) {
-      SCOPED_TRACE(std::string(source) + (enumerated ? " enumerated" : " plain"));
+    for (const TupleShape shape : SHAPES) {
+      SCOPED_TRACE(std::string(source) + " " + name_of(shape));
+      const bool enumerated = shape == ENUMERATED;
       Call call;
       const AllTuples record = parse_record(call.arena, source);
-      const IdentTupleList list = build(call, record, enumerated);
+      const IdentTupleList list = build_ident_tuples(call, record, shape);
       ASSERT_EQ(list.count, record.end);
-      const std::vector<Piece> longest = trees(choose(call, record, list, record.end, enumerated));
+      const std::vector<Piece> longest = trees(choose_ident_tuples(call, record, list, record.end));
       ASSERT_FALSE(call.arena.stopped());
       const bool empty_tuples = !enumerated && record.idents.empty();
       const size_t per_entry = empty_tuples ? 1 : 2;
@@ -132,9 +129,28 @@ TEST(IdentTuples, EveryArityRendersAsTheFirstEntries) {
       }
       for (Arity n = 0; n <= record.end; ++n) {
         const View<Piece> first{longest.data(), n == 0 ? 0 : per_entry * n - 1};
-        const TokenStream args = choose(call, record, list, n, enumerated);
+        const TokenStream args = choose_ident_tuples(call, record, list, n);
         ASSERT_FALSE(call.arena.stopped());
         EXPECT_EQ(render_spans(args), render_spans(first)) << "arity " << n;
+      }
+    }
+  }
+}
+
+// The count that bounds the expansion is exact for one tuple of either shape,
+// formed or of the prefixes themselves.
+TEST(CountTupleTrees, CountsTheTreesOfOneTuple) {
+  for (const TupleShape shape : SHAPES) {
+    for (const char* prefixes : {"", "T", "P, p", "A, b, C"}) {
+      for (const char* attribute : {"", "#[doc(fake_variadic)] "}) {
+        const std::string source = std::string(attribute) + "m, 1, 1, " + prefixes;
+        SCOPED_TRACE(source + " " + name_of(shape));
+        Call call;
+        const AllTuples record = parse_record(call.arena, source);
+        const IdentTupleList list = build_ident_tuples(call, record, shape);
+        const TokenStream tuple = choose_ident_tuples(call, record, list, 1);
+        ASSERT_FALSE(call.arena.stopped());
+        EXPECT_EQ(fixture::count_trees(tuple), count_tuple_trees(record.idents.size(), shape));
       }
     }
   }
@@ -143,19 +159,20 @@ TEST(IdentTuples, EveryArityRendersAsTheFirstEntries) {
 TEST(IdentTuples, ChoosingBeyondTheListStops) {
   Arena records;
   const AllTuples record = parse_record(records, "#[doc(fake_variadic)] m, 2, 3, P");
-  for (const bool enumerated : {false, true}) {
+  for (const TupleShape shape : SHAPES) {
+    SCOPED_TRACE(name_of(shape));
     for (const Arity n : {Arity{4}, Arity{5}, SIZE_MAX}) {
       Call call;
-      const IdentTupleList list = build(call, record, enumerated);
+      const IdentTupleList list = build_ident_tuples(call, record, shape);
       ASSERT_FALSE(call.arena.stopped());
-      choose(call, record, list, n, enumerated);
+      choose_ident_tuples(call, record, list, n);
       ASSERT_TRUE(call.arena.stopped()) << n;
-      EXPECT_NE(str(call.arena.stop_reason()).find("out of range"), std::string::npos)
-          << call.arena.stop_reason();
+      EXPECT_EQ(str(call.arena.stop_reason()),
+                "arity " + std::to_string(n) + " is out of range: the identifier tuple list holds 3 entries");
     }
     Call call;
-    const IdentTupleList list = build(call, record, enumerated);
-    choose(call, record, list, 3, enumerated);
+    const IdentTupleList list = build_ident_tuples(call, record, shape);
+    choose_ident_tuples(call, record, list, 3);
     EXPECT_FALSE(call.arena.stopped());
   }
 }
@@ -164,7 +181,7 @@ TEST(FormIdent, LexesThePrefixAndIndex) {
   struct Case {
     const char* prefix;
     std::size_t index;
-    const char* text;  // the formed identifier, or the beginning of the stop
+    const char* text;  // the formed identifier, or the stop
     bool stops;
   } cases[] = {
       {"P", 10, "P10", false},
@@ -174,12 +191,12 @@ TEST(FormIdent, LexesThePrefixAndIndex) {
       {"fn", 1, "fn1", false},
       {"a b", 1, "a", false},  // only the first token counts
       {"a+b", 1, "a", false},
-      {"a\"b", 0, "Failed to tokenize input string.", true},
-      {"(x", 0, "Failed to tokenize input string.", true},
-      {"x]", 0, "Failed to tokenize input string.", true},
-      {"", 7, "Not a valid identifier", true},
-      {"1", 0, "Not a valid identifier", true},
-      {"-x", 0, "Not a valid identifier", true},
+      {"a\"b", 0, "Failed to tokenize input string. The text was `a\"b0`", true},
+      {"(x", 0, "Failed to tokenize input string. The text was `(x0`", true},
+      {"x]", 0, "Failed to tokenize input string. The text was `x]0`", true},
+      {"", 7, "Not a valid identifier: `7`", true},
+      {"1", 0, "Not a valid identifier: `10`", true},
+      {"-x", 0, "Not a valid identifier: `-x0`", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prefix);
@@ -187,7 +204,7 @@ TEST(FormIdent, LexesThePrefixAndIndex) {
     const Piece formed = form_ident(arena, c.prefix, c.index);
     ASSERT_EQ(arena.stopped(), c.stops);
     if (c.stops) {
-      EXPECT_TRUE(arena.stop_reason().starts_with(c.text)) << arena.stop_reason();
+      EXPECT_EQ(arena.stop_reason(), c.text);
     } else {
       EXPECT_EQ(formed.kind(), AT_OUT_IDENT);
       EXPECT_EQ((formed.raw() ? "r#" : "") + str(formed.text()), c.text);
@@ -202,16 +219,16 @@ TEST(FormIdent, AStopEndsTheBuild) {
   prefixes.leaf(AT_IDENT, "P", {}, "P");
   prefixes.leaf(AT_IDENT, "a\"b", {}, "a\"b");
   const Input input{prefixes.records.data(), 2, Str(prefixes.text.data(), prefixes.text.size())};
-  for (const bool enumerated : {false, true}) {
+  for (const TupleShape shape : SHAPES) {
+    SCOPED_TRACE(name_of(shape));
     Call call;
     AllTuples record;
     record.end = 2;
     ASSERT_TRUE(record.idents.push(call.arena, InputToken{&input, 0}));
     ASSERT_TRUE(record.idents.push(call.arena, InputToken{&input, 1}));
-    const IdentTupleList list = build(call, record, enumerated);
+    const IdentTupleList list = build_ident_tuples(call, record, shape);
     ASSERT_TRUE(call.arena.stopped());
-    EXPECT_TRUE(call.arena.stop_reason().starts_with("Failed to tokenize input string."))
-        << call.arena.stop_reason();
+    EXPECT_EQ(call.arena.stop_reason(), "Failed to tokenize input string. The text was `a\"b0`");
     EXPECT_TRUE(list.argument_lists.empty());
   }
 }

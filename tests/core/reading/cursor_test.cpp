@@ -52,20 +52,18 @@ TEST(ReadElement, MovesTheCursorOnlyOnSuccess) {
 TEST(Failure, DisplaysTheFacilityTexts) {
   Arena arena;
   const Source source("a\n    x");
-  Failure found = Failure::unexpected("`,`", source.token(1));
+  Failure found = Failure::unexpected("expected `,`", source.token(1));
   EXPECT_EQ(found.display(arena),
             "Unexpected token: expected `,`, found Ident { ident: \"x\" } at "
             "LineColumn { line: 2, column: 4 }");
-  EXPECT_EQ(Failure::unexpected("identifier", InputToken{}).display(arena),
+  EXPECT_EQ(Failure::unexpected("expected identifier", InputToken{}).display(arena),
             "Unexpected token: expected identifier, found None at None");
   found.kind = Failure::Kind::Reason;
   found.detail = "why";
   EXPECT_EQ(found.display(arena),
             "Parser failed: expected `,`, because why, found Ident { ident: \"x\" } at "
             "LineColumn { line: 2, column: 4 }");
-  Text position(arena);
-  format_line_column(position, {3, 14});
-  EXPECT_EQ(position.str(), "LineColumn { line: 3, column: 14 }");
+  EXPECT_EQ(format_line_column(arena, {3, 14}), "LineColumn { line: 3, column: 14 }");
   EXPECT_FALSE(arena.stopped());
 }
 

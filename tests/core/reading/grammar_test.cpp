@@ -121,52 +121,52 @@ TEST(Grammar, FailsWithKindNameTokenAndDetail) {
     std::size_t found;
     const char* detail;
   } cases[] = {
-      {INVOCATION, "", K::UnexpectedToken, Identifier::NAME, NONE, ""},
-      {INVOCATION, "1, 2, 3", K::UnexpectedToken, Identifier::NAME, 0, ""},
-      {INVOCATION, "m", K::UnexpectedToken, Comma::NAME, NONE, ""},
-      {INVOCATION, "m 1, 2, T", K::UnexpectedToken, Comma::NAME, 1, ""},
-      {INVOCATION, "m #[doc(fake_variadic)], 1, 2, T", K::UnexpectedToken, Comma::NAME, 1, ""},
-      {INVOCATION, "m,", K::UnexpectedToken, IntLiteral::NAME, NONE, ""},
-      {INVOCATION, "m, x, 15", K::UnexpectedToken, IntLiteral::NAME, 2, ""},
-      {INVOCATION, "m, -1, 15", K::UnexpectedToken, IntLiteral::NAME, 2, ""},
-      {INVOCATION, "m, «1», 15", K::UnexpectedToken, IntLiteral::NAME, 2, ""},
-      {INVOCATION, "m, (1), 15", K::UnexpectedToken, IntLiteral::NAME, 2, ""},
-      {INVOCATION, "m, 1 2, P", K::UnexpectedToken, Comma::NAME, 3, ""},
-      {INVOCATION, "m, 1,", K::UnexpectedToken, IntLiteral::NAME, NONE, ""},
-      {INVOCATION, "m, 1, «2», T", K::UnexpectedToken, IntLiteral::NAME, 4, ""},
-      {INVOCATION, "m, 1, 2", K::UnexpectedToken, Comma::NAME, NONE, ""},
-      {INVOCATION, "m, 1, 2 P", K::UnexpectedToken, Comma::NAME, 5, ""},
-      {INVOCATION, "m, 1usize, 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
-      {INVOCATION, "m, 15u8, 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
-      {INVOCATION, "m, 1_000, 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
-      {INVOCATION, "m, 0x10, 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
-      {INVOCATION, "m, 1.0, 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
-      {INVOCATION, "m, 1e3, 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
-      {INVOCATION, "m, \"1\", 15", K::Underlying, IntLiteral::NAME, 2, INVALID_DIGIT},
-      {INVOCATION, "m, 1, 2usize, T", K::Underlying, IntLiteral::NAME, 4, INVALID_DIGIT},
+      {INVOCATION, "", K::UnexpectedToken, Identifier::EXPECTED, NONE, ""},
+      {INVOCATION, "1, 2, 3", K::UnexpectedToken, Identifier::EXPECTED, 0, ""},
+      {INVOCATION, "m", K::UnexpectedToken, Comma::EXPECTED, NONE, ""},
+      {INVOCATION, "m 1, 2, T", K::UnexpectedToken, Comma::EXPECTED, 1, ""},
+      {INVOCATION, "m #[doc(fake_variadic)], 1, 2, T", K::UnexpectedToken, Comma::EXPECTED, 1, ""},
+      {INVOCATION, "m,", K::UnexpectedToken, IntLiteral::EXPECTED, NONE, ""},
+      {INVOCATION, "m, x, 15", K::UnexpectedToken, IntLiteral::EXPECTED, 2, ""},
+      {INVOCATION, "m, -1, 15", K::UnexpectedToken, IntLiteral::EXPECTED, 2, ""},
+      {INVOCATION, "m, «1», 15", K::UnexpectedToken, IntLiteral::EXPECTED, 2, ""},
+      {INVOCATION, "m, (1), 15", K::UnexpectedToken, IntLiteral::EXPECTED, 2, ""},
+      {INVOCATION, "m, 1 2, P", K::UnexpectedToken, Comma::EXPECTED, 3, ""},
+      {INVOCATION, "m, 1,", K::UnexpectedToken, IntLiteral::EXPECTED, NONE, ""},
+      {INVOCATION, "m, 1, «2», T", K::UnexpectedToken, IntLiteral::EXPECTED, 4, ""},
+      {INVOCATION, "m, 1, 2", K::UnexpectedToken, Comma::EXPECTED, NONE, ""},
+      {INVOCATION, "m, 1, 2 P", K::UnexpectedToken, Comma::EXPECTED, 5, ""},
+      {INVOCATION, "m, 1usize, 15", K::Underlying, IntLiteral::EXPECTED, 2, INVALID_DIGIT},
+      {INVOCATION, "m, 15u8, 15", K::Underlying, IntLiteral::EXPECTED, 2, INVALID_DIGIT},
+      {INVOCATION, "m, 1_000, 15", K::Underlying, IntLiteral::EXPECTED, 2, INVALID_DIGIT},
+      {INVOCATION, "m, 0x10, 15", K::Underlying, IntLiteral::EXPECTED, 2, INVALID_DIGIT},
+      {INVOCATION, "m, 1.0, 15", K::Underlying, IntLiteral::EXPECTED, 2, INVALID_DIGIT},
+      {INVOCATION, "m, 1e3, 15", K::Underlying, IntLiteral::EXPECTED, 2, INVALID_DIGIT},
+      {INVOCATION, "m, \"1\", 15", K::Underlying, IntLiteral::EXPECTED, 2, INVALID_DIGIT},
+      {INVOCATION, "m, 1, 2usize, T", K::Underlying, IntLiteral::EXPECTED, 4, INVALID_DIGIT},
       // The attribute alone: each of its elements fails where its token is.
-      {ATTRIBUTE, "", K::UnexpectedToken, Pound::NAME, NONE, ""},
-      {ATTRIBUTE, "x", K::UnexpectedToken, Pound::NAME, 0, ""},
-      {ATTRIBUTE, "#", K::UnexpectedToken, DocBracket::NAME, NONE, ""},
-      {ATTRIBUTE, "#(doc(fake_variadic))", K::UnexpectedToken, DocBracket::NAME, 1, ""},
-      {ATTRIBUTE, "#[]", K::UnexpectedToken, KDoc::NAME, NONE, ""},
-      {ATTRIBUTE, "#[5(fake_variadic)]", K::UnexpectedToken, KDoc::NAME, 2, ""},
-      {ATTRIBUTE, "#[Doc(fake_variadic)]", K::Reason, KDoc::NAME, 2,
+      {ATTRIBUTE, "", K::UnexpectedToken, Pound::EXPECTED, NONE, ""},
+      {ATTRIBUTE, "x", K::UnexpectedToken, Pound::EXPECTED, 0, ""},
+      {ATTRIBUTE, "#", K::UnexpectedToken, DocBracket::EXPECTED, NONE, ""},
+      {ATTRIBUTE, "#(doc(fake_variadic))", K::UnexpectedToken, DocBracket::EXPECTED, 1, ""},
+      {ATTRIBUTE, "#[]", K::UnexpectedToken, KDoc::EXPECTED, NONE, ""},
+      {ATTRIBUTE, "#[5(fake_variadic)]", K::UnexpectedToken, KDoc::EXPECTED, 2, ""},
+      {ATTRIBUTE, "#[Doc(fake_variadic)]", K::Reason, KDoc::EXPECTED, 2,
        "keyword for \"KDoc\" expected, got \"Doc\" at LineColumn { line: 1, column: 2 }"},
-      {ATTRIBUTE, "#[doc]", K::UnexpectedToken, MarkerParen::NAME, NONE, ""},
-      {ATTRIBUTE, "#[doc[fake_variadic]]", K::UnexpectedToken, MarkerParen::NAME, 3, ""},
-      {ATTRIBUTE, "#[doc()]", K::UnexpectedToken, KFakeVariadic::NAME, NONE, ""},
-      {ATTRIBUTE, "#[doc(fake_variadics)]", K::Reason, KFakeVariadic::NAME, 4,
+      {ATTRIBUTE, "#[doc]", K::UnexpectedToken, MarkerParen::EXPECTED, NONE, ""},
+      {ATTRIBUTE, "#[doc[fake_variadic]]", K::UnexpectedToken, MarkerParen::EXPECTED, 3, ""},
+      {ATTRIBUTE, "#[doc()]", K::UnexpectedToken, KFakeVariadic::EXPECTED, NONE, ""},
+      {ATTRIBUTE, "#[doc(fake_variadics)]", K::Reason, KFakeVariadic::EXPECTED, 4,
        "keyword for \"KFakeVariadic\" expected, got \"fake_variadics\" at "
        "LineColumn { line: 1, column: 6 }"},
-      {ATTRIBUTE, "#[doc(fake_variadic x)]", K::UnexpectedToken, EndOfInput::NAME, 5, ""},
-      {ATTRIBUTE, "#[doc(fake_variadic) x]", K::UnexpectedToken, EndOfInput::NAME, 5, ""},
+      {ATTRIBUTE, "#[doc(fake_variadic x)]", K::UnexpectedToken, EndOfInput::EXPECTED, 5, ""},
+      {ATTRIBUTE, "#[doc(fake_variadic) x]", K::UnexpectedToken, EndOfInput::EXPECTED, 5, ""},
       // A keyword mismatch names the keyword and where the text stands.
-      {DOC, "  Doc", K::Reason, KDoc::NAME, 0,
+      {DOC, "  Doc", K::Reason, KDoc::EXPECTED, 0,
        "keyword for \"KDoc\" expected, got \"Doc\" at LineColumn { line: 1, column: 2 }"},
-      {DOC, "r#doc", K::Reason, KDoc::NAME, 0,
+      {DOC, "r#doc", K::Reason, KDoc::EXPECTED, 0,
        "keyword for \"KDoc\" expected, got \"r#doc\" at LineColumn { line: 1, column: 0 }"},
-      {MARKER, "\n   fake_variadics", K::Reason, KFakeVariadic::NAME, 0,
+      {MARKER, "\n   fake_variadics", K::Reason, KFakeVariadic::EXPECTED, 0,
        "keyword for \"KFakeVariadic\" expected, got \"fake_variadics\" at "
        "LineColumn { line: 2, column: 3 }"},
   };
@@ -252,7 +252,7 @@ TEST(Grammar, AcceptsTheAttributeOnlyInItsExactShape) {
     Result<AllTuplesParsed, Failure> read = AllTuplesParsed::read(arena, cursor);
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(read.error().kind, Failure::Kind::UnexpectedToken);
-    EXPECT_EQ(read.error().expected, Identifier::NAME);
+    EXPECT_EQ(read.error().expected, Identifier::EXPECTED);
     EXPECT_EQ(index_of(read.error().found), 0u);
   }
 
@@ -262,7 +262,7 @@ TEST(Grammar, AcceptsTheAttributeOnlyInItsExactShape) {
   TokenCursor cursor(twice.input());
   Result<AllTuplesParsed, Failure> read = AllTuplesParsed::read(arena, cursor);
   ASSERT_FALSE(read.ok());
-  EXPECT_EQ(read.error().expected, Identifier::NAME);
+  EXPECT_EQ(read.error().expected, Identifier::EXPECTED);
   EXPECT_EQ(index_of(read.error().found), 5u);
 }
 

@@ -119,12 +119,12 @@ TEST(ParseAllTuples, ReportsTheFirstFailureAsOneUserError) {
 TEST(PrettyPrintError, ShowsAReasonUnchangedAndNoneWithoutAToken) {
   Arena arena;
   const Source source("x");
-  Failure reason = Failure::unexpected("`doc`", source.token(0));
+  Failure reason = Failure::unexpected("expected `doc`", source.token(0));
   reason.kind = Failure::Kind::Reason;
   reason.detail = "keyword for \"KDoc\" expected, got \"x\" at LineColumn { line: 1, column: 0 }";
   EXPECT_TRUE(is_error(pretty_print_error(arena, reason), Span{0}, str(reason.detail)));
 
-  Failure underlying = Failure::unexpected("integer literal", InputToken{});
+  Failure underlying = Failure::unexpected("expected integer literal", InputToken{});
   underlying.kind = Failure::Kind::Underlying;
   underlying.detail = "invalid digit found in string";
   EXPECT_TRUE(is_error(pretty_print_error(arena, underlying), CALL_SITE,

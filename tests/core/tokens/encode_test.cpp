@@ -7,6 +7,7 @@
 
 #include "drivers.hpp"
 #include "host/fixture.hpp"
+#include "support/text.hpp"
 
 namespace all_tuples {
 namespace {

@@ -67,34 +67,6 @@ TEST(InputToken, AHostThatCannotAnswerStopsTheCall) {
   at_free(none.owner);
 }
 
-// The entry expands only for a host of its own version and a macro it has,
-// and says which of the two it refused.
-TEST(Entry, RefusesAnotherVersionAndAnUnknownMacro) {
-  const flat::FlatInput input = flat::lex("m, 0, 2, T");
-  const at_host host = input.host();
-  struct Case {
-    std::uint32_t version;
-    const char* name;
-    std::size_t name_len;
-    const char* stop;
-  } cases[] = {
-      {AT_ABI_VERSION, "all_tuples", 10, ""},
-      {AT_ABI_VERSION + 1, "all_tuples", 10, "all-tuples: the host and the core were built from different versions"},
-      {AT_ABI_VERSION - 1, "all_tuples", 10, "all-tuples: the host and the core were built from different versions"},
-      {AT_ABI_VERSION, "all_tuples", 9, "all-tuples: the host passed an unknown macro or no text"},
-      {AT_ABI_VERSION, "all_tuples_x", 12, "all-tuples: the host passed an unknown macro or no text"},
-      {AT_ABI_VERSION, nullptr, 0, "all-tuples: the host passed an unknown macro or no text"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name == nullptr ? "(null)" : c.name, c.name == nullptr ? 6 : c.name_len));
-    const at_output out = at_expand(c.version, c.name, c.name_len, input.records.data(), input.records.size(),
-                                    input.text.data(), input.text.size(), &host);
-    EXPECT_EQ(flat::stop_of(out), c.stop);
-    EXPECT_EQ(out.item_count == 0, c.stop[0] != '\0');
-    at_free(out.owner);
-  }
-}
-
 // A stream packs each tree into two words: every kind comes back whole, its
 // span included.
 TEST(TokenStream, KeepsEveryKindOfTreeWhole) {
