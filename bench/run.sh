@@ -59,12 +59,11 @@ hostile() {
     --work "$results/hostile" --results "$results/hostile.md" "$@"
 }
 
-# Builds one of the core's bench tools at the optimisation level the crate's build gives the core.
+# Builds one of the core's bench tools, at the optimisation level the crate's build gives the core
+# (the preset `bench` of CMakePresets.json).
 bench_tool() {
-  local dir="$target/cmake-bench" opt_level
-  opt_level=$(awk '$1 == "first" && $2 == "gnu" && $3 ~ /^-O/ {print substr($3, 3)}' core/core.flags)
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O$opt_level" \
-    -DALL_TUPLES_BENCH=ON >/dev/null
+  local dir="$target/cmake-bench"
+  cmake --preset bench -B "$dir" >/dev/null
   cmake --build "$dir" --target "$1" --parallel 2 >/dev/null
   echo "$dir/$1"
 }

@@ -17,32 +17,11 @@ esac
 cxx=${FUZZ_CXX:-clang++}
 build="${CARGO_TARGET_DIR:-target}/fuzz"
 mkdir -p "$build/corpus" "$build/artifacts"
-# The core's units, each including its share of the core's files.
-mapfile -t sources < <(find core/units -name '*.cpp' | sort)
-
-# The core's assertions on, in the core and in the harness that includes its headers.
-common=(-std=c++17 -g -fno-omit-frame-pointer -Icore -Wall -Wextra -Werror -DALL_TUPLES_CHECKS)
-# The core with the flags that the crate's build gives it, and the warnings as errors.
-mapfile -t core_flags < <(sed -n 's/^\(warn \)\?gnu //p' core/core.flags)
+# The preset `fuzz` of CMakePresets.json: the target and its coverage build,
+# each on its own build of the core (CMakeLists.txt).
+cmake --preset fuzz -B "$build" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
 echo "fuzz: building $build/fuzz_expand with $cxx"
-sanitizers=(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
-# Compiles the core into $build/<prefix>*.o with the given flags.
-compile_core() {
-  local prefix=$1 source
-  shift
-  for source in "${sources[@]}"; do
-    "$cxx" "${common[@]}" "${core_flags[@]}" "$@" -c "$source" -o "$build/$prefix$(echo "${source#core/}" | tr / _).o"
-  done
-}
-# The harness's own comparisons are not traced: its checks would cost more than the core.
-for harness in fuzz/fuzz_expand.cpp tests/host/flat.cpp; do
-  "$cxx" "${common[@]}" -O1 "${sanitizers[@]}" -fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp \
-    -c "$harness" -o "$build/$(basename "$harness" .cpp).o"
-done
-rm -f "$build"/core-*.o "$build"/cov-core-*.o
-compile_core core- -O1 "${sanitizers[@]}" -fsanitize=fuzzer-no-link
-"$cxx" "${common[@]}" -O1 "${sanitizers[@]}" -fsanitize=fuzzer \
-  "$build/fuzz_expand.o" "$build/flat.o" "$build"/core-*.o -o "$build/fuzz_expand"
+cmake --build "$build" --target fuzz_expand --parallel 4 >/dev/null
 
 log="$build/fuzz.log"
 echo "fuzz: running for ${seconds}s (log: $log)"
@@ -65,10 +44,7 @@ fi
 profdata_tool=$(command -v llvm-profdata || true)
 cov_tool=$(command -v llvm-cov || true)
 if [ "${FUZZ_LINE_COVERAGE:-1}" != 0 ] && [ -n "$profdata_tool" ] && [ -n "$cov_tool" ]; then
-  coverage=(-O0 -fprofile-instr-generate -fcoverage-mapping)
-  compile_core cov-core- "${coverage[@]}" -fsanitize=fuzzer-no-link
-  "$cxx" "${common[@]}" "${coverage[@]}" -fsanitize=fuzzer \
-    fuzz/fuzz_expand.cpp tests/host/flat.cpp "$build"/cov-core-*.o -o "$build/fuzz_expand_cov"
+  cmake --build "$build" --target fuzz_expand_cov --parallel 4 >/dev/null
   rm -f "$build"/cov-*.profraw
   LLVM_PROFILE_FILE="$build/cov-%p.profraw" \
     "$build/fuzz_expand_cov" -runs=0 "$build/corpus" fuzz/corpus >/dev/null 2>&1

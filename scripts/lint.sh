@@ -12,65 +12,51 @@ cd "$project_root"
 
 build="${CARGO_TARGET_DIR:-target}/lint"
 mkdir -p "$build"
-# Each file of the core on its own (the units join them; the cargo builds below compile those).
-mapfile -t core < <(find core -name '*.cpp' -not -path 'core/units/*' | sort)
 failures=()
 step() { echo "lint: $*"; }
 
-flags=(-std=c++17 -Icore -Wall -Wextra -Werror)
-# The core with its own flags, and without the C++ standard headers: it needs
-# the C headers alone, so that it builds where a compiler has no C++ headers.
-mapfile -t core_flags < <(sed -n 's/^\(warn \)\?gnu //p' core/core.flags)
-core_flags+=(-nostdinc++)
-for cxx in g++ clang++; do
-  step "$cxx -Wall -Wextra -Werror, the core with ${core_flags[*]}"
-  for file in "${core[@]}"; do
-    "$cxx" "${flags[@]}" "${core_flags[@]}" -fsyntax-only "$file" || failures+=("$cxx $file")
-  done
-  for file in fuzz/fuzz_expand.cpp tests/robustness/*.cpp; do
-    "$cxx" "${flags[@]}" -fsyntax-only "$file" || failures+=("$cxx $file")
-  done
-  # The optimiser sees more: uninitialised and overflowing paths.
-  for file in "${core[@]}"; do
-    "$cxx" "${flags[@]}" "${core_flags[@]}" -O2 -c -o /dev/null "$file" || failures+=("$cxx -O2 $file")
-  done
-done
-
-# The core as the crate's build compiles it: its flags, and its files joined
-# into the build's units, so that no names clash between the files of a unit.
-for cxx in g++ clang++; do
-  step "cargo build, CXX=$cxx"
-  CXX="$cxx" CARGO_TARGET_DIR="$build/cargo-$cxx" cargo build --quiet ||
-    failures+=("cargo build with $cxx")
-done
-
-# The core links against the C library alone: the objects that the crate's build made
-# above may leave unresolved only C library symbols (malloc, memcpy...),
-# nothing of the C++ runtime (operator new, __cxa_*, __gxx_personality, unwinder).
-for cxx in g++ clang++; do
-  step "$cxx: the core references no C++ runtime symbol"
-  objects=("$build/cargo-$cxx"/debug/build/all-tuples-*/out/*.o)
-  if [ ! -f "${objects[0]}" ]; then
-    failures+=("no core objects built by $cxx")
-    continue
+# The lint builds, a preset of CMakePresets.json for each compiler (the target
+# `lint` of CMakeLists.txt): -Wall -Wextra -Werror on the core with its own
+# flags and without the C++ standard headers, joined into its units as the
+# crate's build compiles them and each file on its own at -O2, and on the fuzz
+# target and the robustness tests.
+built=()
+for preset in lint-gcc lint-clang; do
+  step "$preset: -Wall -Wextra -Werror, the core with its flags and -nostdinc++, also at -O2"
+  if cmake --preset "$preset" -B "$build/$preset" >/dev/null &&
+    cmake --build "$build/$preset" --target lint --parallel 4 >/dev/null; then
+    built+=("$preset")
+  else
+    failures+=("the build $preset")
   fi
+done
+
+# The core links against the C library alone: the objects of the lint builds'
+# library of the core (the units, compiled as the crate's build compiles them;
+# a failed build's are stale) may leave unresolved only C library symbols
+# (malloc, memcpy...), nothing of the C++ runtime (operator new, __cxa_*,
+# __gxx_personality, unwinder).
+for preset in "${built[@]}"; do
+  step "$preset: the core references no C++ runtime symbol"
+  objects=("$build/$preset"/liblint_core.a)
   # What the objects need and none of them defines.
   unresolved=$(comm -23 <(nm -u "${objects[@]}" | awk '{print $NF}' | grep -v ':$' | sort -u) \
     <(nm --defined-only "${objects[@]}" | awk 'NF == 3 {print $3}' | sort -u))
   runtime=$(grep -E '^(_Z|__cxa|__gxx|_Unwind|__dynamic_cast)' <<<"$unresolved" || true)
   if [ -n "$runtime" ]; then
-    echo "lint: the core compiled by $cxx references the C++ runtime:" >&2
+    echo "lint: the core compiled by $preset references the C++ runtime:" >&2
     sed 's/^/lint:   /' <<<"$runtime" >&2
-    failures+=("C++ runtime symbols in the core ($cxx)")
+    failures+=("C++ runtime symbols in the core ($preset)")
   else
     echo "lint:   unresolved:" $unresolved
   fi
 done
 
 step "clang-tidy"
-cmake -S . -B "$build/cmake" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+# Each file of the core on its own, with its command in the clang++ lint build.
+mapfile -t core < <(find core -name '*.cpp' -not -path 'core/units/*' | sort)
 for file in "${core[@]}"; do
-  clang-tidy -p "$build/cmake" --quiet "$file" 2>/dev/null || failures+=("clang-tidy $file")
+  clang-tidy -p "$build/lint-clang" --quiet "$file" 2>/dev/null || failures+=("clang-tidy $file")
 done
 
 step "cppcheck"

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 
 build="${CARGO_TARGET_DIR:-target}/robustness"
 cxx=${ROBUSTNESS_CXX:-clang++}
-CXX="$cxx" cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DALL_TUPLES_ROBUSTNESS=ON >/dev/null
+cmake --preset robustness -B "$build" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
 cmake --build "$build" --parallel 2 --target robustness_fault_injection robustness_concurrency \
   robustness_arena_overrun robustness_deep_streams
 ctest --test-dir "$build" --output-on-failure -R '^(FaultInjection|SizeGuard|Concurrency|ArenaOverrun|DeepStreams)\.'
