@@ -29,6 +29,15 @@ if [ "${1:-}" = --cc ]; then
   cc=today cc_label=", cc today"
   shift 2
 fi
+legs=("$@")
+if [ "${#legs[@]}" -eq 0 ]; then
+  if [ "$cc" = today ]; then legs=(stable nightly msrv); else legs=(stable clang nightly msrv mingw libcxx m32); fi
+fi
+for leg in "${legs[@]}"; do
+  case "$cc:$leg" in
+    today:mingw | today:libcxx | today:m32) fail "the leg $leg builds no crate: --cc today takes stable, clang, nightly and msrv" ;;
+  esac
+done
 msrv=$(sed -n 's/^rust-version = "\(.*\)"$/\1/p' Cargo.toml)
 base_target="${CARGO_TARGET_DIR:-$project_root/target}/toolchains"
 today_cc=1.4.2
@@ -113,10 +122,10 @@ run_leg() {
   shift 2
   local target="$base_target/$name" started=$SECONDS
   if [ "$cc" = today ]; then
+    name="$name$cc_label"
     today_lockfile "$name" "$@"
-    name="$name, cc $(locked cc)"
   fi
-  echo "toolchains: [$name] $("${rustc_of_leg[@]}" --version), $("$@" --version), CXX=$cxx"
+  echo "toolchains: [$name] $("${rustc_of_leg[@]}" --version), $("$@" --version), CXX=$cxx${cc_label:+, cc $(locked cc)}"
   stamp=$(mktemp)
   # A fresh build script run, so that the compiler check sees this leg's core.
   rm -rf "$target"/debug/build/all-tuples-*
@@ -143,14 +152,7 @@ run_leg() {
 }
 
 skipped=()
-legs=("$@")
-if [ "${#legs[@]}" -eq 0 ]; then
-  if [ "$cc" = today ]; then legs=(stable nightly msrv); else legs=(stable clang nightly msrv mingw libcxx m32); fi
-fi
 for leg in "${legs[@]}"; do
-  case "$cc:$leg" in
-    today:mingw | today:libcxx | today:m32) fail "the leg $leg builds no crate: --cc today takes stable, clang, nightly and msrv" ;;
-  esac
   case "$leg" in
     stable)
       rustc_of_leg=(rustc +stable) cxx_word="GCC:"
