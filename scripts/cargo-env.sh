@@ -13,6 +13,7 @@ fail() {
   echo "$(basename "$0" .sh): FAILED: $*" >&2
   exit 1
 }
+
 debian_registry=/usr/share/cargo/registry
 crates_source=${ALL_TUPLES_CRATES:-$debian_registry}
 
