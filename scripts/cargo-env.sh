@@ -7,6 +7,13 @@
 # ALL_TUPLES_CRATES names another directory of crates to use in its place
 # (cc_crates of scripts/cc-crates.sh makes one that holds the cc of crates.io users).
 project_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Ends the script with `NAME: FAILED: MESSAGE` on stderr.
+fail() {
+  echo "$(basename "$0" .sh): FAILED: $*" >&2
+  exit 1
+}
+
 debian_registry=/usr/share/cargo/registry
 crates_source=${ALL_TUPLES_CRATES:-$debian_registry}
 

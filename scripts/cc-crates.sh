@@ -1,7 +1,7 @@
 # Sourced after cargo-env.sh. Where crates.io is out of reach, the cc that its
 # users get today: cc_crates DIR joins Debian's packaged crates with the crate
 # files of .ci/crates into one cargo directory source at DIR, for
-# ALL_TUPLES_CRATES (scripts/newer-cc.sh, bench/run.sh build).
+# ALL_TUPLES_CRATES (scripts/toolchains.sh --cc today, bench/run.sh build).
 cc_crates() {
   local dir=$1 crate file name
   rm -rf "$dir"

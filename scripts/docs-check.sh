@@ -16,11 +16,6 @@ doc="$CARGO_TARGET_DIR/doc/tuple_docs"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
-fail() {
-  echo "docs-check: FAILED: $*" >&2
-  exit 1
-}
-
 # Runs cargo and fails on any warning in its output.
 warning_free() {
   if ! "$@" >"$log" 2>&1; then

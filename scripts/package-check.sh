@@ -11,11 +11,6 @@ export CARGO_TARGET_DIR="${CARGO_TARGET_DIR:-$project_root/target}/package-check
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-fail() {
-  echo "package-check: FAILED: $*" >&2
-  exit 1
-}
-
 # The working tree is packaged as it is, so that uncommitted files are judged too.
 cargo package --list --allow-dirty >"$work/list" 2>"$work/list.err" || {
   cat "$work/list.err" >&2

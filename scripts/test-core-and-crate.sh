@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# Runs every test: the C++ core's unit tests (CMake, CTest) and the Rust tests.
+# The developer's test command: the core's C++ unit tests (tests/core and
+# tests/robustness/deep_streams.cpp, built by CMake, run by CTest), then the
+# crate's `cargo test` (expansion, UI snapshots, the build script's and the
+# doc tests). Left to .ci/run: the sanitizer and fuzzing runs, the build
+# environments, lint, the docs, the package, other toolchains and hosts.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh" build test
 cd "$project_root"

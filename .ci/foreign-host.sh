@@ -7,7 +7,7 @@
 # mirror and kept in target/hosts/ under a key of its package list; a run sees
 # it through an overlay that is thrown away afterwards. Every mount is made in
 # a private mount namespace, and no process outlives the run.
-# Usage: scripts/foreign-host.sh [--with NEED[,NEED...]] ARCH COMMAND...
+# Usage: .ci/foreign-host.sh [--with NEED[,NEED...]] ARCH COMMAND...
 #   as root on Debian, with debootstrap, git and a C compiler, and for the
 #   emulated machines proot and qemu-user-static.
 set -euo pipefail
@@ -16,7 +16,7 @@ suite=bookworm
 in_root_path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 
 usage() {
-  echo "usage: scripts/foreign-host.sh [--with NEED[,NEED...]] ARCH COMMAND..." >&2
+  echo "usage: .ci/foreign-host.sh [--with NEED[,NEED...]] ARCH COMMAND..." >&2
   exit 2
 }
 needs=()
@@ -88,10 +88,10 @@ key=$(printf '%s\n' "debootstrap --variant=minbase $suite $arch $mirror" "${pack
   sha256sum | cut -c1-16)
 root="$hosts_dir/$arch-$key"
 
-# qemu-user under proot needs scripts/enosys.c around it.
+# qemu-user under proot needs .ci/enosys.c around it.
 enosys="$hosts_dir/enosys"
-if [ -n "$qemu" ] && { [ ! -x "$enosys" ] || [ scripts/enosys.c -nt "$enosys" ]; }; then
-  "${CC:-cc}" -O2 -Wall -Wextra -Werror -o "$enosys.$$" scripts/enosys.c
+if [ -n "$qemu" ] && { [ ! -x "$enosys" ] || [ .ci/enosys.c -nt "$enosys" ]; }; then
+  "${CC:-cc}" -O2 -Wall -Wextra -Werror -o "$enosys.$$" .ci/enosys.c
   mv "$enosys.$$" "$enosys"
 fi
 

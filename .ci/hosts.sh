@@ -1,23 +1,23 @@
 #!/usr/bin/env bash
 # The crate on other hosts, each leg in its own Debian 12 root
-# (scripts/foreign-host.sh), all legs side by side: the README's two commands
+# (.ci/foreign-host.sh), all legs side by side: the README's two commands
 # in a fresh amd64 root where nothing is installed, the test command on i386,
 # and the example and `cargo test` on arm64 and s390x (emulated, big-endian).
 # Each leg writes its output to target/hosts/LEG.log and gets one line here;
 # any failed leg fails the run. With fewer than 4 cores the emulated legs are
 # skipped. As root on Debian, like foreign-host.sh.
-# Usage: scripts/hosts.sh [LEG...]        the legs (all by default), now
-#        scripts/hosts.sh start [LEG...]  the same in the background, ended
-#                                         with the shell that starts it
-#        scripts/hosts.sh wait            waits for that, prints its lines and
-#                                         fails if it failed
+# Usage: .ci/hosts.sh [LEG...]        the legs (all by default), now
+#        .ci/hosts.sh start [LEG...]  the same in the background, ended
+#                                     with the shell that starts it
+#        .ci/hosts.sh wait            waits for that, prints its lines and
+#                                     fails if it failed
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # leg    machine  setup.sh needs installed  command, in the root's clone
 legs_table="
-fresh    amd64    -                         bash scripts/run-example.sh && bash scripts/test.sh
-i386     i386     build,test                bash scripts/test.sh
+fresh    amd64    -                         bash scripts/run-example.sh && bash scripts/test-core-and-crate.sh
+i386     i386     build,test                bash scripts/test-core-and-crate.sh
 arm64    arm64    build                     bash scripts/run-example.sh && . scripts/cargo-env.sh && cargo test
 s390x    s390x    build                     bash scripts/run-example.sh && . scripts/cargo-env.sh && cargo test
 "
@@ -65,7 +65,7 @@ run_legs() {
     local with=()
     if [ "$needs" != - ]; then with=(--with "$needs"); fi
     timeout --kill-after=1m "$leg_timeout" \
-      bash scripts/foreign-host.sh ${with[@]+"${with[@]}"} "$machine" bash -c "$command" \
+      bash .ci/foreign-host.sh ${with[@]+"${with[@]}"} "$machine" bash -c "$command" \
       >"$hosts_dir/$leg.log" 2>&1 </dev/null &
     leg_of_pid[$!]=$leg
   done
@@ -116,13 +116,13 @@ case "${1:-}" in
       fi
       echo "$status" >"$background_status"
     ) </dev/null >/dev/null 2>&1 &
-    say "started in the background: ${*:-all legs}; \`bash scripts/hosts.sh wait\` for the result"
+    say "started in the background: ${*:-all legs}; \`bash .ci/hosts.sh wait\` for the result"
     ;;
   wait)
     exec {lock}>"$background_lock"
     flock "$lock"
     if [ ! -f "$background_status" ]; then
-      say "no background run to wait for (bash scripts/hosts.sh start)"
+      say "no background run to wait for (bash .ci/hosts.sh start)"
       exit 1
     fi
     cat "$background_log"
