@@ -63,6 +63,7 @@ step "cppcheck"
 # Suppressed, with the reason:
 #   noExplicitConstructor in result.hpp: Result converts implicitly from its value and its error.
 #   noExplicitConstructor in str.hpp: Str converts implicitly from a literal, as a string view does.
+#   noExplicitConstructor in messages.hpp: a Hole converts implicitly, so that a call lists its holes as `{text, number}`.
 #   useStlAlgorithm: a plain loop reads as well here; a matter of style.
 #   constParameter in grammar.cpp: every element's read takes the cursor it may advance.
 cppcheck --std=c++17 --language=c++ -Icore --quiet --error-exitcode=1 --inline-suppr \
@@ -70,6 +71,7 @@ cppcheck --std=c++17 --language=c++ -Icore --quiet --error-exitcode=1 --inline-s
   --suppress=missingIncludeSystem \
   --suppress=noExplicitConstructor:core/support/result.hpp \
   --suppress=noExplicitConstructor:core/support/str.hpp \
+  --suppress=noExplicitConstructor:core/support/messages.hpp \
   --suppress=useStlAlgorithm \
   --suppress=constParameter:core/reading/grammar.cpp \
   --template='{file}:{line}: {severity}: {id}: {message}' \

@@ -69,9 +69,7 @@ constexpr Str DOC_DOWN_TO = "This trait is implemented for tuples down to $start
 // What fills one hole: a text, or a number written in decimal.
 struct Hole {
   // Converts implicitly, so that a call lists its holes as `{text, number}`.
-  // cppcheck-suppress noExplicitConstructor
   Hole(Str text) : text(text) {}  // NOLINT(google-explicit-constructor)
-  // cppcheck-suppress noExplicitConstructor
   Hole(uint64_t number) : number(number), is_number(true) {}  // NOLINT(google-explicit-constructor)
 
   Str text;
