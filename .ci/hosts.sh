@@ -24,6 +24,9 @@ s390x    s390x    build                     bash scripts/run-example.sh && . scr
 emulated_legs="arm64 s390x"
 emulated_cores=4
 leg_timeout=40m
+# A leg whose log has not grown for this long (seconds) has hung; its longest
+# quiet step, a test binary's run under emulation, takes about 4 min.
+silent_limit=600
 
 hosts_dir="${CARGO_TARGET_DIR:-target}/hosts"
 mkdir -p "$hosts_dir"
@@ -37,6 +40,39 @@ duration() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
 # The table's row of LEG: "machine needs command".
 leg_row() {
   awk -v leg="$1" '$1 == leg { $1 = ""; sub(/^ +/, ""); print; found = 1 } END { exit !found }' <<<"$legs_table"
+}
+
+# run_leg LEG MACHINE COMMAND [--with NEEDS]: one leg, its output in its log.
+# qemu-user can hang a guest process that forks while another of its threads
+# holds a lock (seen in cargo and rustdoc on s390x): the log then stays
+# silent. Such a try is stopped and the leg runs once more; a failure does not.
+run_leg() {
+  local leg=$1 machine=$2 command=$3 log="$hosts_dir/$1.log" try pid status silent
+  shift 3
+  trap 'kill -TERM "$pid" 2>/dev/null; wait "$pid"; exit 143' TERM
+  for try in 1 2; do
+    timeout --kill-after=1m "$leg_timeout" bash .ci/foreign-host.sh "$@" "$machine" bash -c "$command" \
+      >"$log" 2>&1 </dev/null &
+    pid=$! silent=0
+    while kill -0 "$pid" 2>/dev/null; do
+      sleep 15 &
+      wait $!
+      if [ $(($(date +%s) - $(stat -c %Y "$log"))) -ge "$silent_limit" ]; then
+        silent=1
+        kill -TERM "$pid" 2>/dev/null
+        break
+      fi
+    done
+    status=0
+    wait "$pid" || status=$?
+    [ "$silent" = 1 ] || return "$status"
+    if [ "$try" = 2 ]; then
+      say "$leg: its log was silent for $((silent_limit / 60)) min again: stopped"
+      return 1
+    fi
+    mv -f "$log" "$hosts_dir/$leg.silent.log"
+    say "$leg: its log was silent for $((silent_limit / 60)) min (a hung emulator): stopped and run again ($hosts_dir/$leg.silent.log)"
+  done
 }
 
 # Runs the legs side by side and prints one line for each as it ends.
@@ -64,9 +100,7 @@ run_legs() {
     read -r machine needs command <<<"$row"
     local with=()
     if [ "$needs" != - ]; then with=(--with "$needs"); fi
-    timeout --kill-after=1m "$leg_timeout" \
-      bash .ci/foreign-host.sh ${with[@]+"${with[@]}"} "$machine" bash -c "$command" \
-      >"$hosts_dir/$leg.log" 2>&1 </dev/null &
+    run_leg "$leg" "$machine" "$command" ${with[@]+"${with[@]}"} &
     leg_of_pid[$!]=$leg
   done
   trap 'say "stopping ${leg_of_pid[*]}"; kill -TERM "${!leg_of_pid[@]}" 2>/dev/null; wait; exit 143' TERM INT
