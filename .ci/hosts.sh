@@ -24,9 +24,11 @@ s390x    s390x    build                     bash scripts/run-example.sh && . scr
 emulated_legs="arm64 s390x"
 emulated_cores=4
 leg_timeout=40m
-# A leg whose log has not grown for this long (seconds) has hung; its longest
-# quiet step, a test binary's run under emulation, takes about 4 min.
-silent_limit=600
+# A leg whose log has not grown for this long (seconds) has hung, and is run
+# again, up to `tries` times in all: the longest quiet step of a sound run, the
+# build script's rerun test under emulation, took 140 s.
+silent_limit=360
+tries=3
 
 hosts_dir="${CARGO_TARGET_DIR:-target}/hosts"
 mkdir -p "$hosts_dir"
@@ -45,12 +47,12 @@ leg_row() {
 # run_leg LEG MACHINE COMMAND [--with NEEDS]: one leg, its output in its log.
 # qemu-user can hang a guest process that forks while another of its threads
 # holds a lock (seen in cargo and rustdoc on s390x): the log then stays
-# silent. Such a try is stopped and the leg runs once more; a failure does not.
+# silent. Such a try is stopped and the leg runs again; a failure does not.
 run_leg() {
   local leg=$1 machine=$2 command=$3 log="$hosts_dir/$1.log" try pid status silent
   shift 3
   trap 'kill -TERM "$pid" 2>/dev/null; wait "$pid"; exit 143' TERM
-  for try in 1 2; do
+  for try in $(seq "$tries"); do
     timeout --kill-after=1m "$leg_timeout" bash .ci/foreign-host.sh "$@" "$machine" bash -c "$command" \
       >"$log" 2>&1 </dev/null &
     pid=$! silent=0
@@ -66,8 +68,8 @@ run_leg() {
     status=0
     wait "$pid" || status=$?
     [ "$silent" = 1 ] || return "$status"
-    if [ "$try" = 2 ]; then
-      say "$leg: its log was silent for $((silent_limit / 60)) min again: stopped"
+    if [ "$try" = "$tries" ]; then
+      say "$leg: its log was silent for $((silent_limit / 60)) min in each of $tries tries: stopped"
       return 1
     fi
     mv -f "$log" "$hosts_dir/$leg.silent.log"
