@@ -24,10 +24,10 @@ s390x    s390x    build                     bash scripts/run-example.sh && . scr
 emulated_legs="arm64 s390x"
 emulated_cores=4
 leg_timeout=40m
-# A leg whose log has not grown for this long (seconds) has hung, and is run
+# A leg whose logs have not grown for this long (seconds) has hung, and is run
 # again, up to `tries` times in all: the longest quiet step of a sound run, the
 # build script's rerun test under emulation, took 140 s.
-silent_limit=360
+silent_limit=480
 tries=3
 
 hosts_dir="${CARGO_TARGET_DIR:-target}/hosts"
@@ -46,10 +46,9 @@ leg_row() {
 
 # run_leg LEG MACHINE COMMAND [--with NEEDS]: one leg, its output in its log.
 # qemu-user can hang a guest process that forks while another of its threads
-# holds a lock (seen in cargo and rustdoc on s390x): the log then stays
-# silent. Such a try is stopped and the leg runs again; a failure does not.
+# holds a lock (seen in cargo and rustdoc): its logs then stay silent. Such a try is stopped and the leg runs again; a failure does not.
 run_leg() {
-  local leg=$1 machine=$2 command=$3 log="$hosts_dir/$1.log" try pid status silent
+  local leg=$1 machine=$2 command=$3 log="$hosts_dir/$1.log" try pid status silent last
   shift 3
   trap 'kill -TERM "$pid" 2>/dev/null; wait "$pid"; exit 143' TERM
   for try in $(seq "$tries"); do
@@ -59,7 +58,9 @@ run_leg() {
     while kill -0 "$pid" 2>/dev/null; do
       sleep 15 &
       wait $!
-      if [ $(($(date +%s) - $(stat -c %Y "$log"))) -ge "$silent_limit" ]; then
+      # The leg's log, or while its root is made, the root's log.
+      last=$({ stat -c %Y "$log" "$hosts_dir/$machine"-*.log 2>/dev/null || true; } | sort -n | tail -n 1)
+      if [ $(($(date +%s) - last)) -ge "$silent_limit" ]; then
         silent=1
         kill -TERM "$pid" 2>/dev/null
         break
@@ -69,11 +70,11 @@ run_leg() {
     wait "$pid" || status=$?
     [ "$silent" = 1 ] || return "$status"
     if [ "$try" = "$tries" ]; then
-      say "$leg: its log was silent for $((silent_limit / 60)) min in each of $tries tries: stopped"
+      say "$leg: its logs were silent for $((silent_limit / 60)) min in each of $tries tries: stopped"
       return 1
     fi
     mv -f "$log" "$hosts_dir/$leg.silent.log"
-    say "$leg: its log was silent for $((silent_limit / 60)) min (a hung emulator): stopped and run again ($hosts_dir/$leg.silent.log)"
+    say "$leg: its logs were silent for $((silent_limit / 60)) min (a hung emulator): stopped and run again ($hosts_dir/$leg.silent.log)"
   done
 }
 
