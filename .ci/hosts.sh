@@ -27,8 +27,8 @@ leg_timeout=40m
 # A leg whose logs have not grown for this long (seconds) has hung, and is run
 # again, up to `tries` times in all: the longest quiet step of a sound run, the
 # build script's rerun test under emulation, took 140 s.
-silent_limit=480
-tries=3
+silent_limit=360
+tries=4
 
 hosts_dir="${CARGO_TARGET_DIR:-target}/hosts"
 mkdir -p "$hosts_dir"
