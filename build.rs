@@ -1,7 +1,8 @@
 //! Compiles the C++17 core (`core/`) for the proc macro: two fixed units,
 //! whose objects go straight to the linker.
 //!
-//! The compiler and its flags are read as the cc crate documents them; cc
+//! The compiler and its flags are read as cc 1.4.2 reads them, but for the
+//! differences that CONTRIBUTING.md's table gives with their reasons; cc
 //! itself is asked only on MSVC hosts, where it finds cl and its environment.
 //! Written in plain loops, with few closures, iterator adapters or string
 //! searches: this script compiles before anything of the crate, on the
@@ -10,7 +11,7 @@
 //! and what reruns it.
 
 use std::process::{self, Child, Command, Stdio};
-use std::{env, fs, path::Path};
+use std::{env, ffi::OsStr, fs, path::Path};
 
 /// The core's own flags, a line each, and the user's flags it cannot take (`unfit`).
 pub const FLAGS: &str = include_str!("core/core.flags");
@@ -25,41 +26,47 @@ const MSVC: bool = cfg!(target_env = "msvc");
 /// the compiler's family in the flags file.
 const OBJECT: (&str, &str, &str) = if MSVC { ("-Fo", "obj", "msvc ") } else { ("-o", "o", "gnu ") };
 
-/// The user's variables read as they are; `CXX` and `CXXFLAGS` are read under `names`.
-pub const PLAIN: [&str; 4] =
-    ["CC_FORCE_DISABLE", "CC_SHELL_ESCAPED_FLAGS", "CRATE_CC_NO_DEFAULTS", "RUSTC_WRAPPER"];
+/// The user's variables read as they are, a space between two; `CXX` and
+/// `CXXFLAGS` are read under `names`.
+pub const PLAIN: &str =
+    "CC_FORCE_DISABLE CC_KNOWN_WRAPPER_CUSTOM CC_SHELL_ESCAPED_FLAGS CRATE_CC_NO_DEFAULTS RUSTC_WRAPPER";
 
 /// The compiler wrappers that cc knows in `CXX`; from `sccache` on, also in `RUSTC_WRAPPER`.
 const WRAPPERS: [&str; 7] =
     ["ccache", "distcc", "icecc", "sccache", "cachepot", "buildcache", "kache"];
 
 /// A reader of the environment, cargo's variables and the user's: a
-/// variable's value, empty if unset (an empty variable counts as unset).
-pub type Env<'a> = &'a dyn Fn(&str) -> String;
+/// variable's value, None if unset; as cc reads them, what is not UTF-8 is
+/// replaced by U+FFFD.
+pub type Env<'a> = &'a dyn Fn(&str) -> Option<String>;
 
 /// How a unit compiles, but for its files, and what the user is told of it.
 pub struct Plan {
     /// The program and its arguments, up to the object's name.
     pub command: Vec<String>,
+    /// How many words of `command` run the compiler: 2 with a wrapper, else 1.
+    pub runs: usize,
+    /// The user's words, each with its variable: `CXX`'s, then `CXXFLAGS`'.
+    pub words: Vec<(String, String)>,
     /// The compiler as the user chose it: `CXX="g++"`, or cc's default.
     pub compiler: String,
     /// The user's flags left out, each with the variable that brought it, as
     /// `cargo build -vv` shows them; empty if none.
     pub left_out: String,
+    /// What the build says if the objects are for another machine.
+    pub foreign: String,
 }
 
 fn main() {
-    let env = |name: &str| env::var(name).unwrap_or_default();
+    let env = |name: &str| env::var_os(name).map(|value| value.to_string_lossy().into_owned());
     // Asked now, read once the compilers run.
     let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
     let version = Command::new(rustc).arg("--version").stdout(Stdio::piped()).spawn();
     let plan = plan(&env).unwrap_or_else(|message| stop(&message));
-    if !plan.left_out.is_empty() {
-        // For `cargo build -vv`: a warning on every build under a
-        // distribution's flags would be noise.
-        println!("{}", plan.left_out);
-    }
-    let (jobs, out_dir) = (number(&env("NUM_JOBS")), env("OUT_DIR"));
+    // For `cargo build -vv` (empty if nothing): a warning on every build
+    // under a distribution's flags would be noise.
+    println!("{}", plan.left_out);
+    let (jobs, out_dir) = (number(&var(&env, "NUM_JOBS")), var(&env, "OUT_DIR"));
     let (mut running, mut objects) = (Vec::new(), Vec::new());
     for unit in UNITS {
         // Side by side unless NUM_JOBS is 1.
@@ -80,24 +87,22 @@ fn main() {
     for child in running {
         finish(Some(child), &plan);
     }
-    let triple = env("TARGET");
     for object in &objects {
         if !own_object(&fs::read(object).unwrap_or_default(), &env) {
-            let fix = &names("CXX", &triple)[1];
-            stop(&fill(NOT_FOR_HOST, &[&plan.compiler, &triple, fix]));
+            stop(&plan.foreign);
         }
         println!("cargo:rustc-link-arg={}", object);
     }
     // Whatever a build missed shows at the proc macro's link, with the
     // symbol's name, rather than as a crate rustc cannot load. Linux only:
     // elsewhere a shared object may rightly leave the program's symbols open.
-    if env("CARGO_CFG_TARGET_OS") == "linux" {
+    if var(&env, "CARGO_CFG_TARGET_OS") == "linux" {
         println!("cargo:rustc-link-arg=-Wl,--no-undefined");
     }
     // On success alone: a failed build script reruns anyway, and its message
     // should end its output.
     println!("cargo:rerun-if-changed=build.rs\ncargo:rerun-if-changed=core");
-    for name in variables(&triple) {
+    for name in variables(&var(&env, "TARGET")) {
         println!("cargo:rerun-if-env-changed={}", name);
     }
 }
@@ -105,60 +110,57 @@ fn main() {
 /// How the core compiles, from cargo's variables and the user's (`env`),
 /// or the one line that says why it cannot.
 pub fn plan(env: Env) -> Result<Plan, String> {
-    let triple = env("TARGET");
-    let sanitize = env("CARGO_CFG_SANITIZE");
+    let (triple, sanitize) = (var(env, "TARGET"), var(env, "CARGO_CFG_SANITIZE"));
     if switch_on(env, "CC_FORCE_DISABLE") {
-        return Err(fill(DISABLED, &[&format!("{:?}", env("CC_FORCE_DISABLE"))]));
+        return Err(fill(DISABLED, &[&format!("{:?}", var(env, "CC_FORCE_DISABLE"))]));
     } else if !sanitize.is_empty() {
         return Err(fill(SANITIZED, &[&sanitize, &triple]));
     }
-    let default = default_compiler(&env("CARGO_CFG_TARGET_OS"))?;
-    let mut compiler = format!("the default `{}`", default);
-    // Whether `word`'s file name, without extension, is one of `list`.
-    let known = |list: &[&str], word: &str| {
-        list.contains(&Path::new(word).file_stem().and_then(|stem| stem.to_str()).unwrap_or(""))
+    let default = default_compiler(&var(env, "CARGO_CFG_TARGET_OS"))?;
+    // The first of CXX's names that is set, even if blank (then the default), as cc takes it.
+    let (mut name, mut value) = (String::new(), String::new());
+    for each in names("CXX", &triple) {
+        if let Some(set) = env(&each) {
+            (name, value) = (each, set.trim().to_string());
+            break;
+        }
+    }
+    // An existing path whole (it may hold spaces), else words: a known
+    // wrapper, the compiler, then words that follow the compiler.
+    let mut split: Vec<&str> = value.split_whitespace().collect();
+    if Path::new(&value).exists() {
+        split = vec![&value];
+    } else if split.is_empty() {
+        split = vec![&default];
+    }
+    let (first, custom) = (stem(split[0]), var(env, "CC_KNOWN_WRAPPER_CUSTOM"));
+    let runs = 1 + (split.len() > 1 && (WRAPPERS.contains(&first) || first == custom)) as usize;
+    let mut command: Vec<String> = split[..runs].iter().map(|word| word.to_string()).collect();
+    let mut words: Vec<_> = split[runs..].iter().map(|w| (w.to_string(), name.clone())).collect();
+    let compiler = match name.as_str() {
+        "" => format!("the default `{}`", default),
+        _ => format!("{}={:?}", name, value),
     };
-    // The compiler's words, and the user's others, each with its variable:
-    // CXX's after the compiler, then CXXFLAGS'.
-    let (mut command, mut words): (Vec<String>, Vec<_>) = (Vec::new(), Vec::new());
-    // The first of CXX's names that is set, unless blank: a file's path
-    // whole (it may hold spaces), else words; the compiler, after a wrapper
-    // if the first word names one.
-    if let Some(name) = names("CXX", &triple).iter().find(|name| !env(name).is_empty()) {
-        let value = env(name).trim().to_string();
-        let mut split = split_words(&value, false).unwrap_or_default();
-        if Path::new(&value).is_file() {
-            split = vec![value.clone()];
-        }
-        for word in split {
-            let wrapper = command.len() == 1 && words.is_empty() && known(&WRAPPERS, &command[0]);
-            match command.is_empty() || wrapper {
-                true => command.push(word),
-                false => words.push((word, name.clone())),
-            }
-        }
-        if !value.is_empty() {
-            compiler = format!("{}={:?}", name, value);
+    if runs == 1 {
+        // A caching RUSTC_WRAPPER wraps the compiler too, unless CXX names a wrapper.
+        let wrapper = var(env, "RUSTC_WRAPPER");
+        if WRAPPERS[3..].contains(&stem(&wrapper)) {
+            command.insert(0, wrapper);
         }
     }
-    let default = if command.is_empty() { Some(default) } else { None };
-    command.extend(default);
-    let wrapper = env("RUSTC_WRAPPER");
-    if command.len() == 1 && known(&WRAPPERS[3..], &wrapper) {
-        command.insert(0, wrapper);
-    }
+    let (runs, cxx_words) = (command.len(), words.len());
+    let shell = switch_on(env, "CC_SHELL_ESCAPED_FLAGS");
     for name in names("CXXFLAGS", &triple).iter().rev() {
-        let value = env(name);
-        let open = || fill(UNCLOSED, &[name, &format!("{:?}", value), name]);
-        for word in
-            split_words(&value, switch_on(env, "CC_SHELL_ESCAPED_FLAGS")).ok_or_else(open)?
-        {
+        let value = var(env, name);
+        let unsplit = |cause| fill(UNSPLIT, &[name, &format!("{:?}", value), cause, name]);
+        for word in split_words(&value, shell).map_err(unsplit)? {
             words.push((word, name.clone()));
         }
     }
+    // CXX's words after the compiler, then cc's defaults (the flags file's
+    // `first` lines), then CXXFLAGS', so that the user's win; the core's own last.
     let mut left_out = String::new();
-    let kept = keep(&words, &triple, &mut left_out);
-    // The flags file's `first` lines (cc's defaults) before the user's flags, so that theirs win.
+    command.extend(keep(&words[..cxx_words], &triple, &mut left_out));
     let mut last = Vec::new();
     for line in FLAGS.lines() {
         let first = line.strip_prefix("first ");
@@ -169,12 +171,20 @@ pub fn plan(env: Env) -> Result<Plan, String> {
             _ => {}
         }
     }
-    command.extend(kept);
+    command.extend(keep(&words[cxx_words..], &triple, &mut left_out));
     command.extend(last);
     command.extend(["-I".into(), "core".into()]);
     command.extend(host_needs(env));
+    // A clang for another machine, told the host's triple as cc tells it,
+    // compiles for this one (Rust's riscv64gc is LLVM's riscv64).
+    if stem(&command[runs - 1]).contains("clang") && var(env, "CARGO_CFG_TARGET_OS") == "linux" {
+        command.push(format!("--target={}", triple.replacen("gc-", "-", 1)));
+    }
     command.push("-c".into());
-    Ok(Plan { command, compiler, left_out })
+    // The variable to mend: the one that chose, but CXX, which may well be meant for the target.
+    let fix = if matches!(name.as_str(), "" | "CXX") { "HOST_CXX" } else { &name };
+    let foreign = fill(NOT_FOR_HOST, &[&compiler, &triple, fix]);
+    Ok(Plan { command, runs, words, compiler, left_out, foreign })
 }
 
 /// The compiler that cc runs when no `CXX` is set: on MSVC hosts cl, as cc
@@ -204,42 +214,62 @@ pub fn names(base: &str, triple: &str) -> [String; 4] {
 pub fn variables(triple: &str) -> Vec<String> {
     let mut all = names("CXX", triple).to_vec();
     all.extend_from_slice(&names("CXXFLAGS", triple));
-    all.extend_from_slice(&PLAIN.map(String::from));
+    all.extend(PLAIN.split(' ').map(String::from));
     all
 }
 
 /// Whether a `CC_*` switch is on, as cc reads it: set, and not empty, `0`, `no` or `false`.
 pub fn switch_on(env: Env, name: &str) -> bool {
-    !matches!(env(name).as_str(), "" | "0" | "no" | "false")
+    !matches!(env(name).as_deref(), None | Some("" | "0" | "no" | "false"))
 }
 
-/// The words of `text`, split at spaces, or as `sh` reads them if `shell`
-/// (quotes, backslashes); None if a quote stays open.
-pub fn split_words(text: &str, shell: bool) -> Option<Vec<String>> {
+/// A variable's value, empty if unset.
+fn var(env: Env, name: &str) -> String {
+    env(name).unwrap_or_default()
+}
+
+/// A word's file name without its extension, as cc matches wrappers.
+fn stem(word: &str) -> &str {
+    Path::new(word).file_stem().and_then(OsStr::to_str).unwrap_or("")
+}
+
+/// The words of `text`, split at ASCII whitespace, or as `sh` reads them if
+/// `shell` (quotes, backslashes, comments); else why they cannot be.
+pub fn split_words(text: &str, shell: bool) -> Result<Vec<String>, &'static str> {
+    if !shell {
+        return Ok(text.split_ascii_whitespace().map(String::from).collect());
+    }
     let (mut words, mut word, mut quote) = (Vec::new(), None::<String>, None);
     let mut chars = text.chars();
     while let Some(c) = chars.next() {
-        if quote.is_none() && c.is_ascii_whitespace() {
-            words.extend(word.take());
-            continue;
-        }
-        let current = word.get_or_insert_with(String::new);
         match (quote, c) {
-            _ if !shell => current.push(c),
-            (None, '\'' | '"') => quote = Some(c),
+            (None, ' ' | '\t' | '\n') => words.extend(word.take()),
+            // A comment runs to the end of its line.
+            (None, '#') if word.is_none() => while chars.next().map_or(false, |c| c != '\n') {},
+            (None, '\'' | '"') => {
+                word.get_or_insert_with(String::new);
+                quote = Some(c);
+            }
             (Some(open), c) if c == open => quote = None,
-            (Some('\''), c) => current.push(c),
-            // Within double quotes a backslash escapes only these.
-            (_, '\\') => match chars.next()? {
-                c @ ('"' | '\\' | '$' | '`') => current.push(c),
-                c if quote.is_none() => current.push(c),
-                c => *current += &format!("\\{}", c),
+            (Some('\''), c) => word.get_or_insert_with(String::new).push(c),
+            // A backslash-newline is nothing; within double quotes a backslash escapes only these.
+            (_, '\\') => match (chars.next(), quote) {
+                (None, None) => return Err(LONE_BACKSLASH),
+                (None, _) => return Err(OPEN_QUOTE),
+                (Some('\n'), _) => {}
+                (Some(c @ ('"' | '\\' | '$' | '`')), _) | (Some(c), None) => {
+                    word.get_or_insert_with(String::new).push(c)
+                }
+                (Some(c), _) => *word.get_or_insert_with(String::new) += &format!("\\{}", c),
             },
-            (_, c) => current.push(c),
+            (_, c) => word.get_or_insert_with(String::new).push(c),
         }
     }
     words.extend(word);
-    Some(words).filter(|_| quote.is_none())
+    if quote.is_some() {
+        return Err(OPEN_QUOTE);
+    }
+    Ok(words)
 }
 
 /// Which of the user's words (each with its variable) the core's compile
@@ -282,15 +312,16 @@ pub fn unfit(flag: &str) -> bool {
 /// shared object (all code is so on Windows), and the word size where cc gives one.
 pub fn host_needs(env: Env) -> Vec<String> {
     if MSVC {
-        let features = env("CARGO_CFG_TARGET_FEATURE");
+        let features = var(env, "CARGO_CFG_TARGET_FEATURE");
         let static_crt = features.split(',').any(|feature| feature == "crt-static");
         return vec![if static_crt { "-MT" } else { "-MD" }.into()];
     }
     let mut needs = Vec::new();
-    if env("CARGO_CFG_TARGET_OS") != "windows" {
+    if var(env, "CARGO_CFG_TARGET_OS") != "windows" {
         needs.push("-fPIC".into());
     }
-    match (&*env("CARGO_CFG_TARGET_ARCH"), env("CARGO_CFG_TARGET_POINTER_WIDTH") == "32") {
+    match (&*var(env, "CARGO_CFG_TARGET_ARCH"), var(env, "CARGO_CFG_TARGET_POINTER_WIDTH") == "32")
+    {
         ("x86", _) => needs.push("-m32".into()),
         ("x86_64", true) => needs.push("-mx32".into()),
         ("x86_64" | "powerpc64", _) => needs.push("-m64".into()),
@@ -317,10 +348,10 @@ pub const MACHINES: [(&str, u32, u32); 8] = [
 /// XCOFF) is not read here.
 pub fn own_object(file: &[u8], env: Env) -> bool {
     let byte = |at: usize| u32::from(file.get(at).copied().unwrap_or(0));
-    let (os, big) = (env("CARGO_CFG_TARGET_OS"), env("CARGO_CFG_TARGET_ENDIAN") == "big");
-    let wide = env("CARGO_CFG_TARGET_POINTER_WIDTH") != "32";
+    let (os, big) = (var(env, "CARGO_CFG_TARGET_OS"), var(env, "CARGO_CFG_TARGET_ENDIAN") == "big");
+    let wide = var(env, "CARGO_CFG_TARGET_POINTER_WIDTH") != "32";
     for (arch, elf, coff) in MACHINES {
-        if arch != env("CARGO_CFG_TARGET_ARCH") || matches!(os.as_str(), "macos" | "aix") {
+        if arch != var(env, "CARGO_CFG_TARGET_ARCH") || matches!(os.as_str(), "macos" | "aix") {
             continue;
         } else if os == "windows" {
             // A bigobj or /GL object names its machine further in, and link.exe reads it.
@@ -341,8 +372,7 @@ fn finish(child: Option<Child>, plan: &Plan) {
         Some(Ok(output)) => output,
         Some(Err(error)) => stop(&fill(FAILED, &[&error.to_string(), &plan.compiler])),
     };
-    let (stdout, stderr) = (&output.stdout, &output.stderr);
-    eprint!("{}{}", String::from_utf8_lossy(stdout), String::from_utf8_lossy(stderr));
+    eprint!("{}", String::from_utf8_lossy(&[&output.stdout[..], &output.stderr].concat()));
     if !output.status.success() {
         stop(&fill(FAILED, &[&output.status.to_string(), &plan.compiler]));
     }
@@ -356,16 +386,20 @@ fn stop(message: &str) -> ! {
 // What the build says, each `{}` filled in turn by `fill`; each names the
 // variable that chose what it blames, and the fix.
 pub const NO_COMPILER: &str = "all-tuples needs a C++17 compiler to build its core, and none \
-    was found: {} could not be run ({}). Install one (g++, clang++), or set CXX to its path.";
+    was found: {} could not be run ({}). Install one (package g++ on Debian, Ubuntu or Alpine, \
+    gcc-c++ on Fedora; `xcode-select --install` on macOS; the C++ workload of the Visual Studio \
+    Build Tools on Windows), or set CXX to its path.";
 pub const FAILED: &str = "all-tuples: the C++ core did not compile ({}) with {}: see above.";
 pub const DISABLED: &str = "all-tuples: CC_FORCE_DISABLE={} forbids running a C or C++ \
     compiler, and this crate's core is C++. Unset it, or set it to 0, to build all-tuples.";
 pub const SANITIZED: &str = "all-tuples: RUSTFLAGS builds this proc macro with the sanitizer {}, \
     and rustc cannot load it so. Pass --target {} to cargo: RUSTFLAGS then skips proc macros.";
-pub const UNCLOSED: &str = "all-tuples: {}={} leaves a quote open, read as shell words since \
-    CC_SHELL_ESCAPED_FLAGS is set. Close the quote in {}, or unset CC_SHELL_ESCAPED_FLAGS.";
+pub const UNSPLIT: &str = "all-tuples: {}={} {}, read as shell words since \
+    CC_SHELL_ESCAPED_FLAGS is set. Correct {}, or unset CC_SHELL_ESCAPED_FLAGS.";
+pub const OPEN_QUOTE: &str = "leaves a quote open";
+pub const LONE_BACKSLASH: &str = "ends in a backslash that escapes nothing";
 pub const NOT_FOR_HOST: &str = "all-tuples: {} compiled the C++ core for another machine than \
-    this one ({}), where proc macros run. Set HOST_CXX (or {}) to a compiler for it.";
+    this one ({}), where proc macros run. Set {} to a compiler for it.";
 pub const LEFT_OUT: &str = "all-tuples: left out of the core's compile, which rustc loads:";
 
 /// `template` with each `{}` replaced by the next of `values`.
@@ -392,8 +426,7 @@ fn probe_rustc(rustc: std::io::Result<Child>) {
     if minor >= 80 {
         println!("cargo:rustc-check-cfg=cfg(span_location, docsrs, docsrs_dep)");
     }
-    let nightly = version.split(' ').nth(1).unwrap_or("").ends_with("-nightly");
-    if minor > 88 || (minor == 88 && !nightly) {
+    if minor > 88 || (minor == 88 && !version.contains("-nightly")) {
         println!("cargo:rustc-cfg=span_location");
     }
 }

@@ -38,9 +38,9 @@ fn cargo_env(vars: &[(&str, &str)]) -> Vec<(String, String)> {
     all
 }
 
-/// The value of `name` among `vars`, empty if it is not there.
-fn value_of(vars: &[(String, String)], name: &str) -> String {
-    vars.iter().find(|(known, _)| known == name).map_or(String::new(), |(_, value)| value.clone())
+/// The value of `name` among `vars`, None if it is not there.
+fn value_of(vars: &[(String, String)], name: &str) -> Option<String> {
+    vars.iter().find(|(known, _)| known == name).map(|(_, value)| value.clone())
 }
 
 /// The plan for `vars`; every variable of the user's that it reads must be
