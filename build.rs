@@ -10,6 +10,7 @@
 //! costs that compile. tests/build_script.rs tests its decisions, its texts
 //! and what reruns it.
 
+use std::io::{self, Write};
 use std::process::{self, Child, Command, Stdio};
 use std::{env, ffi::OsStr, fs, path::Path};
 
@@ -28,8 +29,8 @@ const OBJECT: (&str, &str, &str) = if MSVC { ("-Fo", "obj", "msvc ") } else { ("
 
 /// The user's variables read as they are, a space between two; `CXX` and
 /// `CXXFLAGS` are read under `names`.
-pub const PLAIN: &str =
-    "CC_FORCE_DISABLE CC_KNOWN_WRAPPER_CUSTOM CC_SHELL_ESCAPED_FLAGS CRATE_CC_NO_DEFAULTS RUSTC_WRAPPER";
+pub const PLAIN: &str = "CC_FORCE_DISABLE CC_KNOWN_WRAPPER_CUSTOM CC_SHELL_ESCAPED_FLAGS \
+    CRATE_CC_NO_DEFAULTS RUSTC_WRAPPER";
 
 /// The compiler wrappers that cc knows in `CXX`; from `sccache` on, also in `RUSTC_WRAPPER`.
 const WRAPPERS: [&str; 7] =
@@ -119,41 +120,38 @@ pub fn plan(env: Env) -> Result<Plan, String> {
     let default = default_compiler(&var(env, "CARGO_CFG_TARGET_OS"))?;
     // The first of CXX's names that is set, even if blank (then the default), as cc takes it.
     let (mut name, mut value) = (String::new(), String::new());
-    for each in names("CXX", &triple) {
-        if let Some(set) = env(&each) {
-            (name, value) = (each, set.trim().to_string());
+    let mut compiler = format!("the default `{}`", default);
+    for each in names("CXX", &triple).iter() {
+        if let Some(set) = env(each) {
+            (name, value) = (each.clone(), set.trim().to_string());
+            compiler = format!("{}={:?}", name, value);
             break;
         }
     }
     // An existing path whole (it may hold spaces), else words: a known
     // wrapper, the compiler, then words that follow the compiler.
-    let mut split: Vec<&str> = value.split_whitespace().collect();
-    if Path::new(&value).exists() {
-        split = vec![&value];
-    } else if split.is_empty() {
-        split = vec![&default];
+    let mut command = split_words(&value, false, char::is_whitespace).unwrap_or_default();
+    if command.is_empty() || Path::new(&value).exists() {
+        command = vec![if value.is_empty() { default.clone() } else { value.clone() }];
     }
-    let (first, custom) = (stem(split[0]), var(env, "CC_KNOWN_WRAPPER_CUSTOM"));
-    let runs = 1 + (split.len() > 1 && (WRAPPERS.contains(&first) || first == custom)) as usize;
-    let mut command: Vec<String> = split[..runs].iter().map(|word| word.to_string()).collect();
-    let mut words: Vec<_> = split[runs..].iter().map(|w| (w.to_string(), name.clone())).collect();
-    let compiler = match name.as_str() {
-        "" => format!("the default `{}`", default),
-        _ => format!("{}={:?}", name, value),
-    };
-    if runs == 1 {
-        // A caching RUSTC_WRAPPER wraps the compiler too, unless CXX names a wrapper.
-        let wrapper = var(env, "RUSTC_WRAPPER");
-        if WRAPPERS[3..].contains(&stem(&wrapper)) {
-            command.insert(0, wrapper);
-        }
+    let (first, custom) = (stem(&command[0]), env("CC_KNOWN_WRAPPER_CUSTOM"));
+    let known = WRAPPERS.contains(&first) || custom.as_deref() == Some(first);
+    let runs = 1 + (command.len() > 1 && known) as usize;
+    let mut words = Vec::new();
+    for word in command.split_off(runs) {
+        words.push((word, name.clone()));
+    }
+    // A caching RUSTC_WRAPPER wraps the compiler too, unless CXX names a wrapper.
+    let wrapper = var(env, "RUSTC_WRAPPER");
+    if runs == 1 && WRAPPERS[3..].contains(&stem(&wrapper)) {
+        command.insert(0, wrapper);
     }
     let (runs, cxx_words) = (command.len(), words.len());
     let shell = switch_on(env, "CC_SHELL_ESCAPED_FLAGS");
     for name in names("CXXFLAGS", &triple).iter().rev() {
         let value = var(env, name);
         let unsplit = |cause| fill(UNSPLIT, &[name, &format!("{:?}", value), cause, name]);
-        for word in split_words(&value, shell).map_err(unsplit)? {
+        for word in split_words(&value, shell, |c| c.is_ascii_whitespace()).map_err(unsplit)? {
             words.push((word, name.clone()));
         }
     }
@@ -177,8 +175,11 @@ pub fn plan(env: Env) -> Result<Plan, String> {
     command.extend(host_needs(env));
     // A clang for another machine, told the host's triple as cc tells it,
     // compiles for this one (Rust's riscv64gc is LLVM's riscv64).
-    if stem(&command[runs - 1]).contains("clang") && var(env, "CARGO_CFG_TARGET_OS") == "linux" {
-        command.push(format!("--target={}", triple.replacen("gc-", "-", 1)));
+    let clang = stem(&command[runs - 1]).split('-').any(|part| part.starts_with("clang"));
+    if clang && var(env, "CARGO_CFG_TARGET_OS") == "linux" {
+        let (arch, rest) =
+            triple.strip_prefix("riscv64gc").map_or(("", &*triple), |r| ("riscv64", r));
+        command.push(format!("--target={}{}", arch, rest));
     }
     command.push("-c".into());
     // The variable to mend: the one that chose, but CXX, which may well be meant for the target.
@@ -205,9 +206,13 @@ fn default_compiler(os: &str) -> Result<String, String> {
 
 /// The names under which cc reads `base` for the host `triple`, most specific first.
 pub fn names(base: &str, triple: &str) -> [String; 4] {
-    let underscored = triple.replace(['-', '.'], "_");
+    // The triple flattened as cc flattens it: each `-` and `.` an underscore.
+    let mut flat = String::new();
+    for c in triple.chars() {
+        flat.push(if c == '-' || c == '.' { '_' } else { c });
+    }
     let host = format!("HOST_{}", base);
-    [format!("{}_{}", base, triple), format!("{}_{}", base, underscored), host, base.into()]
+    [format!("{}_{}", base, triple), format!("{}_{}", base, flat), host, base.into()]
 }
 
 /// Every variable of the user's that this script reads: a change of one reruns it.
@@ -233,17 +238,16 @@ fn stem(word: &str) -> &str {
     Path::new(word).file_stem().and_then(OsStr::to_str).unwrap_or("")
 }
 
-/// The words of `text`, split at ASCII whitespace, or as `sh` reads them if
+/// The words of `text`, split where `blank`, or as `sh` reads them if
 /// `shell` (quotes, backslashes, comments); else why they cannot be.
-pub fn split_words(text: &str, shell: bool) -> Result<Vec<String>, &'static str> {
-    if !shell {
-        return Ok(text.split_ascii_whitespace().map(String::from).collect());
-    }
+pub fn split_words(text: &str, shell: bool, blank: fn(char) -> bool) -> Result<Vec<String>, &str> {
     let (mut words, mut word, mut quote) = (Vec::new(), None::<String>, None);
     let mut chars = text.chars();
     while let Some(c) = chars.next() {
+        let blank = if shell { matches!(c, ' ' | '\t' | '\n') } else { blank(c) };
         match (quote, c) {
-            (None, ' ' | '\t' | '\n') => words.extend(word.take()),
+            (None, _) if blank => words.extend(word.take()),
+            _ if !shell => word.get_or_insert_with(String::new).push(c),
             // A comment runs to the end of its line.
             (None, '#') if word.is_none() => while chars.next().map_or(false, |c| c != '\n') {},
             (None, '\'' | '"') => {
@@ -266,10 +270,7 @@ pub fn split_words(text: &str, shell: bool) -> Result<Vec<String>, &'static str>
         }
     }
     words.extend(word);
-    if quote.is_some() {
-        return Err(OPEN_QUOTE);
-    }
-    Ok(words)
+    quote.map_or(Ok(words), |_| Err(OPEN_QUOTE))
 }
 
 /// Which of the user's words (each with its variable) the core's compile
@@ -312,8 +313,7 @@ pub fn unfit(flag: &str) -> bool {
 /// shared object (all code is so on Windows), and the word size where cc gives one.
 pub fn host_needs(env: Env) -> Vec<String> {
     if MSVC {
-        let features = var(env, "CARGO_CFG_TARGET_FEATURE");
-        let static_crt = features.split(',').any(|feature| feature == "crt-static");
+        let static_crt = var(env, "CARGO_CFG_TARGET_FEATURE").split(',').any(|f| f == "crt-static");
         return vec![if static_crt { "-MT" } else { "-MD" }.into()];
     }
     let mut needs = Vec::new();
@@ -372,7 +372,7 @@ fn finish(child: Option<Child>, plan: &Plan) {
         Some(Ok(output)) => output,
         Some(Err(error)) => stop(&fill(FAILED, &[&error.to_string(), &plan.compiler])),
     };
-    eprint!("{}", String::from_utf8_lossy(&[&output.stdout[..], &output.stderr].concat()));
+    let _ = io::stderr().write_all(&output.stdout).and(io::stderr().write_all(&output.stderr));
     if !output.status.success() {
         stop(&fill(FAILED, &[&output.status.to_string(), &plan.compiler]));
     }
@@ -385,10 +385,10 @@ fn stop(message: &str) -> ! {
 
 // What the build says, each `{}` filled in turn by `fill`; each names the
 // variable that chose what it blames, and the fix.
-pub const NO_COMPILER: &str = "all-tuples needs a C++17 compiler to build its core, and none \
-    was found: {} could not be run ({}). Install one (package g++ on Debian, Ubuntu or Alpine, \
-    gcc-c++ on Fedora; `xcode-select --install` on macOS; the C++ workload of the Visual Studio \
-    Build Tools on Windows), or set CXX to its path.";
+pub const NO_COMPILER: &str = "all-tuples needs a C++17 compiler for its core, and none was \
+    found: {} could not be run ({}). Install one (g++ on Debian, Ubuntu, Alpine; gcc-c++ on \
+    Fedora; `xcode-select --install` on macOS; on Windows, the C++ workload of the Visual Studio \
+    Build Tools), or set CXX to its path.";
 pub const FAILED: &str = "all-tuples: the C++ core did not compile ({}) with {}: see above.";
 pub const DISABLED: &str = "all-tuples: CC_FORCE_DISABLE={} forbids running a C or C++ \
     compiler, and this crate's core is C++. Unset it, or set it to 0, to build all-tuples.";
@@ -407,8 +407,7 @@ pub fn fill(template: &str, values: &[&str]) -> String {
     let mut pieces = template.split('{');
     let mut text = pieces.next().unwrap_or("").to_string();
     for value in values {
-        text += value;
-        text += pieces.next().unwrap_or("}").get(1..).unwrap_or("");
+        text = text + value + pieces.next().unwrap_or("}").get(1..).unwrap_or("");
     }
     text
 }
@@ -426,7 +425,8 @@ fn probe_rustc(rustc: std::io::Result<Child>) {
     if minor >= 80 {
         println!("cargo:rustc-check-cfg=cfg(span_location, docsrs, docsrs_dep)");
     }
-    if minor > 88 || (minor == 88 && !version.contains("-nightly")) {
+    let nightly = version.split(' ').nth(1).unwrap_or("").ends_with("-nightly");
+    if minor > 88 || (minor == 88 && !nightly) {
         println!("cargo:rustc-cfg=span_location");
     }
 }

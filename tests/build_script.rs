@@ -712,9 +712,9 @@ fn a_build_that_cannot_make_a_core_for_the_host_stops_with_one_line_naming_its_c
         (
             "CXX".to_string(),
             "no-such-c++",
-            "Install one (package g++ on Debian, Ubuntu or Alpine, gcc-c++ on Fedora; \
-             `xcode-select --install` on macOS; the C++ workload of the Visual Studio Build \
-             Tools on Windows), or set CXX to its path."
+            "Install one (g++ on Debian, Ubuntu, Alpine; gcc-c++ on Fedora; `xcode-select \
+             --install` on macOS; on Windows, the C++ workload of the Visual Studio Build \
+             Tools), or set CXX to its path."
                 .to_string(),
         ),
         (
