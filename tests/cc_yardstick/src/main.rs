@@ -61,19 +61,35 @@ const CASES: &[Case] = &[
     ("the default", &[], &[]),
     ("CXX", &[("CXX", b"g++")], &[]),
     ("CXX clang++", &[("CXX", b"clang++")], &[]),
-    ("CXX_<triple> with hyphens", &[("CXX_x86_64-unknown-linux-gnu", b"clang++"), ("CXX", b"g++")], &[]),
-    ("CXX_<triple> with underscores", &[("CXX_x86_64_unknown_linux_gnu", b"clang++"), ("CXX", b"g++")], &[]),
+    (
+        "CXX_<triple> with hyphens",
+        &[("CXX_x86_64-unknown-linux-gnu", b"clang++"), ("CXX", b"g++")],
+        &[],
+    ),
+    (
+        "CXX_<triple> with underscores",
+        &[("CXX_x86_64_unknown_linux_gnu", b"clang++"), ("CXX", b"g++")],
+        &[],
+    ),
     (
         "CXX_<triple>: hyphens before underscores",
         &[("CXX_x86_64-unknown-linux-gnu", b"g++"), ("CXX_x86_64_unknown_linux_gnu", b"clang++")],
         &[],
     ),
     ("HOST_CXX before CXX", &[("HOST_CXX", b"clang++"), ("CXX", b"g++")], &[]),
-    ("CXX_<triple> before HOST_CXX", &[("CXX_x86_64_unknown_linux_gnu", b"g++"), ("HOST_CXX", b"clang++")], &[]),
+    (
+        "CXX_<triple> before HOST_CXX",
+        &[("CXX_x86_64_unknown_linux_gnu", b"g++"), ("HOST_CXX", b"clang++")],
+        &[],
+    ),
     ("an empty HOST_CXX hides CXX", &[("HOST_CXX", b""), ("CXX", b"clang++")], &[]),
     ("a blank HOST_CXX hides CXX", &[("HOST_CXX", b" \t"), ("CXX", b"clang++")], &[]),
     ("an empty CXX", &[("CXX", b"")], &[]),
-    ("an empty CXX_<triple> hides HOST_CXX", &[("CXX_x86_64-unknown-linux-gnu", b""), ("HOST_CXX", b"clang++")], &[]),
+    (
+        "an empty CXX_<triple> hides HOST_CXX",
+        &[("CXX_x86_64-unknown-linux-gnu", b""), ("HOST_CXX", b"clang++")],
+        &[],
+    ),
     ("CXX with spaces around", &[("CXX", b"  g++ ")], &[]),
     ("CXXFLAGS", &[("CXXFLAGS", b"-DA -DB")], &[]),
     ("HOST_CXXFLAGS", &[("HOST_CXXFLAGS", b"-DA")], &[]),
@@ -102,22 +118,46 @@ const CASES: &[Case] = &[
     ("a wrapper alone", &[("CXX", b"ccache")], &[]),
     ("env, not a known wrapper", &[("CXX", b"env g++")], &[]),
     ("nice, not a known wrapper", &[("CXX", b"nice g++ -DN")], &[]),
-    ("CC_KNOWN_WRAPPER_CUSTOM", &[("CC_KNOWN_WRAPPER_CUSTOM", b"mywrap"), ("CXX", b"mywrap g++")], &[]),
     (
-        "CC_KNOWN_WRAPPER_CUSTOM and RUSTC_WRAPPER",
-        &[("CC_KNOWN_WRAPPER_CUSTOM", b"mywrap"), ("CXX", b"mywrap g++"), ("RUSTC_WRAPPER", b"sccache")],
+        "CC_KNOWN_WRAPPER_CUSTOM",
+        &[("CC_KNOWN_WRAPPER_CUSTOM", b"mywrap"), ("CXX", b"mywrap g++")],
         &[],
     ),
-    ("an unknown wrapper under RUSTC_WRAPPER", &[("CXX", b"mywrap g++"), ("RUSTC_WRAPPER", b"sccache")], &[]),
+    (
+        "CC_KNOWN_WRAPPER_CUSTOM and RUSTC_WRAPPER",
+        &[
+            ("CC_KNOWN_WRAPPER_CUSTOM", b"mywrap"),
+            ("CXX", b"mywrap g++"),
+            ("RUSTC_WRAPPER", b"sccache"),
+        ],
+        &[],
+    ),
+    (
+        "an unknown wrapper under RUSTC_WRAPPER",
+        &[("CXX", b"mywrap g++"), ("RUSTC_WRAPPER", b"sccache")],
+        &[],
+    ),
     ("RUSTC_WRAPPER sccache", &[("RUSTC_WRAPPER", b"sccache")], &[]),
     ("RUSTC_WRAPPER by its path", &[("RUSTC_WRAPPER", b"/usr/bin/sccache"), ("CXX", b"g++")], &[]),
     ("RUSTC_WRAPPER sccache.exe", &[("RUSTC_WRAPPER", b"sccache.exe")], &[]),
     ("RUSTC_WRAPPER cachepot", &[("RUSTC_WRAPPER", b"cachepot"), ("CXX", b"clang++")], &[]),
     ("RUSTC_WRAPPER clippy-driver", &[("RUSTC_WRAPPER", b"clippy-driver")], &[]),
     ("RUSTC_WRAPPER ccache, not for rustc", &[("RUSTC_WRAPPER", b"ccache")], &[]),
-    ("RUSTC_WRAPPER, CXX names a wrapper", &[("RUSTC_WRAPPER", b"sccache"), ("CXX", b"ccache g++")], &[]),
-    ("RUSTC_WRAPPER with a path in CXX", &[("RUSTC_WRAPPER", b"kache"), ("CXX", b"/usr/bin/g++")], &[]),
-    ("HOST_CXX with a wrapper", &[("HOST_CXX", b"sccache g++ -DH"), ("RUSTC_WRAPPER", b"kache")], &[]),
+    (
+        "RUSTC_WRAPPER, CXX names a wrapper",
+        &[("RUSTC_WRAPPER", b"sccache"), ("CXX", b"ccache g++")],
+        &[],
+    ),
+    (
+        "RUSTC_WRAPPER with a path in CXX",
+        &[("RUSTC_WRAPPER", b"kache"), ("CXX", b"/usr/bin/g++")],
+        &[],
+    ),
+    (
+        "HOST_CXX with a wrapper",
+        &[("HOST_CXX", b"sccache g++ -DH"), ("RUSTC_WRAPPER", b"kache")],
+        &[],
+    ),
     ("CXX's words", &[("CXX", b"g++ -O2")], &[]),
     ("CXX's words and CXXFLAGS", &[("CXX", b"g++ -O2 -DX"), ("CXXFLAGS", b"-DY")], &[]),
     ("CXX split at a vertical tab", &[("CXX", b"g++\x0b-DVT")], &[]),
@@ -126,41 +166,81 @@ const CASES: &[Case] = &[
     ("CXXFLAGS split at a carriage return", &[("CXXFLAGS", b"-DA\r-DB")], &[]),
     ("CXXFLAGS split at a form feed", &[("CXXFLAGS", b"-DA\x0c-DB")], &[]),
     ("CXXFLAGS not split at an em space", &[("CXXFLAGS", "-DA\u{2003}-DB".as_bytes())], &[]),
-    ("shell: quotes", &[("CC_SHELL_ESCAPED_FLAGS", b"1"), ("CXXFLAGS", b"-DA='a b' \"-DB=c d\" -D'C'")], &[]),
+    (
+        "shell: quotes",
+        &[("CC_SHELL_ESCAPED_FLAGS", b"1"), ("CXXFLAGS", b"-DA='a b' \"-DB=c d\" -D'C'")],
+        &[],
+    ),
     ("shell: a comment", &[("CC_SHELL_ESCAPED_FLAGS", b"1"), ("CXXFLAGS", b"-DA #-DB\n-DC")], &[]),
     ("shell: # inside a word", &[("CC_SHELL_ESCAPED_FLAGS", b"1"), ("CXXFLAGS", b"-DA -D#B")], &[]),
-    ("shell: backslash-newline in a word", &[("CC_SHELL_ESCAPED_FLAGS", b"1"), ("CXXFLAGS", b"-DA\\\nB -DC")], &[]),
+    (
+        "shell: backslash-newline in a word",
+        &[("CC_SHELL_ESCAPED_FLAGS", b"1"), ("CXXFLAGS", b"-DA\\\nB -DC")],
+        &[],
+    ),
     (
         "shell: backslash-newline between words",
         &[("CC_SHELL_ESCAPED_FLAGS", b"1"), ("CXXFLAGS", b"-DA \\\n -DB")],
         &["shell-newline"],
     ),
-    ("shell: a carriage return joins", &[("CC_SHELL_ESCAPED_FLAGS", b"1"), ("CXXFLAGS", b"-DA\r-DB")], &[]),
-    ("shell: an escaped space", &[("CC_SHELL_ESCAPED_FLAGS", b"1"), ("CXXFLAGS", b"-DA=a\\ b")], &[]),
+    (
+        "shell: a carriage return joins",
+        &[("CC_SHELL_ESCAPED_FLAGS", b"1"), ("CXXFLAGS", b"-DA\r-DB")],
+        &[],
+    ),
+    (
+        "shell: an escaped space",
+        &[("CC_SHELL_ESCAPED_FLAGS", b"1"), ("CXXFLAGS", b"-DA=a\\ b")],
+        &[],
+    ),
     (
         "shell: a backslash before an ordinary character in double quotes",
         &[("CC_SHELL_ESCAPED_FLAGS", b"1"), ("CXXFLAGS", b"\"-DA=\\q\" \"-DB=\\\"x\\\"\"")],
         &[],
     ),
     ("shell: empty quotes", &[("CC_SHELL_ESCAPED_FLAGS", b"1"), ("CXXFLAGS", b"-DA '' -DB")], &[]),
-    ("shell: a trailing backslash", &[("CC_SHELL_ESCAPED_FLAGS", b"1"), ("CXXFLAGS", b"-DOK -DA\\")], &["shell-stop"]),
-    ("shell: an open quote", &[("CC_SHELL_ESCAPED_FLAGS", b"1"), ("CXXFLAGS", b"-DOK '-DA")], &["shell-stop"]),
-    ("shell: HOST_CXXFLAGS too", &[("CC_SHELL_ESCAPED_FLAGS", b"yes"), ("HOST_CXXFLAGS", b"'-DA B'")], &[]),
+    (
+        "shell: a trailing backslash",
+        &[("CC_SHELL_ESCAPED_FLAGS", b"1"), ("CXXFLAGS", b"-DOK -DA\\")],
+        &["shell-stop"],
+    ),
+    (
+        "shell: an open quote",
+        &[("CC_SHELL_ESCAPED_FLAGS", b"1"), ("CXXFLAGS", b"-DOK '-DA")],
+        &["shell-stop"],
+    ),
+    (
+        "shell: HOST_CXXFLAGS too",
+        &[("CC_SHELL_ESCAPED_FLAGS", b"yes"), ("HOST_CXXFLAGS", b"'-DA B'")],
+        &[],
+    ),
     ("shell off: 0", &[("CC_SHELL_ESCAPED_FLAGS", b"0"), ("CXXFLAGS", b"'-DA -DB'")], &[]),
     ("shell off: no", &[("CC_SHELL_ESCAPED_FLAGS", b"no"), ("CXXFLAGS", b"'-DA -DB'")], &[]),
     ("shell off: false", &[("CC_SHELL_ESCAPED_FLAGS", b"false"), ("CXXFLAGS", b"'-DA -DB'")], &[]),
     ("shell off: empty", &[("CC_SHELL_ESCAPED_FLAGS", b""), ("CXXFLAGS", b"'-DA -DB'")], &[]),
-    ("no defaults: 1", &[("CRATE_CC_NO_DEFAULTS", b"1"), ("CXX", b"g++ -DX"), ("CXXFLAGS", b"-DY")], &[]),
+    (
+        "no defaults: 1",
+        &[("CRATE_CC_NO_DEFAULTS", b"1"), ("CXX", b"g++ -DX"), ("CXXFLAGS", b"-DY")],
+        &[],
+    ),
     ("no defaults: yes", &[("CRATE_CC_NO_DEFAULTS", b"yes"), ("CXXFLAGS", b"-DY")], &[]),
     ("no defaults off: 0", &[("CRATE_CC_NO_DEFAULTS", b"0"), ("CXXFLAGS", b"-DY")], &[]),
     ("no defaults off: no", &[("CRATE_CC_NO_DEFAULTS", b"no"), ("CXXFLAGS", b"-DY")], &[]),
     ("no defaults off: false", &[("CRATE_CC_NO_DEFAULTS", b"false"), ("CXXFLAGS", b"-DY")], &[]),
     ("no defaults off: empty", &[("CRATE_CC_NO_DEFAULTS", b""), ("CXXFLAGS", b"-DY")], &[]),
-    ("no defaults with clang++", &[("CRATE_CC_NO_DEFAULTS", b"1"), ("CXX", b"clang++")], &["host-last"]),
+    (
+        "no defaults with clang++",
+        &[("CRATE_CC_NO_DEFAULTS", b"1"), ("CXX", b"clang++")],
+        &["host-last"],
+    ),
     ("CXX not UTF-8", &[("CXX", b"clang++ -DX=\xff")], &[]),
     ("CXXFLAGS not UTF-8", &[("CXXFLAGS", b"-DX=\xff -DY")], &[]),
     ("CXX a path with a space", &[("CXX", b"{tmp}/my g++")], &[]),
-    ("HOST_CXX a path with a space", &[("HOST_CXX", b" {tmp}/my g++ "), ("RUSTC_WRAPPER", b"sccache")], &[]),
+    (
+        "HOST_CXX a path with a space",
+        &[("HOST_CXX", b" {tmp}/my g++ "), ("RUSTC_WRAPPER", b"sccache")],
+        &[],
+    ),
     ("a clang named for another target", &[("CXX", b"{tmp}/aarch64-linux-gnu-clang++")], &[]),
     (
         "the host's --target in CXXFLAGS",
@@ -172,21 +252,44 @@ const CASES: &[Case] = &[
         &[("CXX", b"clang++"), ("CXXFLAGS", b"--target=aarch64-unknown-linux-gnu -DA")],
         &["unfit"],
     ),
-    ("-target T in CXXFLAGS", &[("CXX", b"clang++"), ("CXXFLAGS", b"-target aarch64-linux-gnu")], &["unfit"]),
+    (
+        "-target T in CXXFLAGS",
+        &[("CXX", b"clang++"), ("CXXFLAGS", b"-target aarch64-linux-gnu")],
+        &["unfit"],
+    ),
     ("DEBUG", &[("DEBUG", b"true")], &["debug"]),
-    ("DEBUG with clang++", &[("DEBUG", b"true"), ("CXX", b"clang++"), ("CXXFLAGS", b"-DA")], &["debug"]),
-    ("force-frame-pointers", &[("CARGO_ENCODED_RUSTFLAGS", b"-Cforce-frame-pointers=yes")], &["rustflags"]),
+    (
+        "DEBUG with clang++",
+        &[("DEBUG", b"true"), ("CXX", b"clang++"), ("CXXFLAGS", b"-DA")],
+        &["debug"],
+    ),
+    (
+        "force-frame-pointers",
+        &[("CARGO_ENCODED_RUSTFLAGS", b"-Cforce-frame-pointers=yes")],
+        &["rustflags"],
+    ),
     ("code-model", &[("CARGO_ENCODED_RUSTFLAGS", b"-Ccode-model=large")], &["rustflags"]),
     ("linker-plugin-lto", &[("CARGO_ENCODED_RUSTFLAGS", b"-Clinker-plugin-lto")], &["rustflags"]),
     (
         "DEBUG and RUSTFLAGS",
-        &[("DEBUG", b"true"), ("CARGO_ENCODED_RUSTFLAGS", b"-Cforce-frame-pointers=yes\x1f-Ccode-model=large")],
+        &[
+            ("DEBUG", b"true"),
+            ("CARGO_ENCODED_RUSTFLAGS", b"-Cforce-frame-pointers=yes\x1f-Ccode-model=large"),
+        ],
         &["debug", "rustflags"],
     ),
     ("an unfit flag in CXX", &[("CXX", b"g++ -flto -DX")], &["unfit"]),
-    ("unfit flags in CXXFLAGS", &[("CXXFLAGS", b"-fsanitize=address -DA -fprofile-arcs")], &["unfit"]),
+    (
+        "unfit flags in CXXFLAGS",
+        &[("CXXFLAGS", b"-fsanitize=address -DA -fprofile-arcs")],
+        &["unfit"],
+    ),
     ("-x LANG in CXXFLAGS", &[("CXXFLAGS", b"-x c -DA")], &["unfit"]),
-    ("unfit flags in both", &[("CXX", b"g++ -march=native"), ("HOST_CXXFLAGS", b"-mabi=ms -DA")], &["unfit"]),
+    (
+        "unfit flags in both",
+        &[("CXX", b"g++ -march=native"), ("HOST_CXXFLAGS", b"-mabi=ms -DA")],
+        &["unfit"],
+    ),
     ("CC_FORCE_DISABLE", &[("CC_FORCE_DISABLE", b"1")], &[]),
     ("CC_FORCE_DISABLE off: 0", &[("CC_FORCE_DISABLE", b"0")], &[]),
     (
@@ -247,7 +350,8 @@ fn keys_note(keys: &[&str]) -> String {
 /// The keys of the rows of CONTRIBUTING.md's "### Differences from cc".
 fn table_keys(file: &Path) -> BTreeSet<String> {
     let text = fs::read_to_string(file).unwrap();
-    let section = text.split("\n### Differences from cc\n").nth(1).expect("no \"### Differences from cc\"");
+    let section =
+        text.split("\n### Differences from cc\n").nth(1).expect("no \"### Differences from cc\"");
     let mut keys = BTreeSet::new();
     for line in section.lines().take_while(|line| !line.starts_with('#')) {
         if let Some(rest) = line.strip_prefix("| `") {
@@ -266,7 +370,11 @@ fn scratch() -> PathBuf {
     fs::write(tmp.join("bin/mywrap"), "#!/bin/sh\nexec \"$@\"\n").unwrap();
     process::Command::new("chmod").arg("+x").arg(tmp.join("bin/mywrap")).status().unwrap();
     let which = |name: &str| {
-        let out = process::Command::new("sh").arg("-c").arg(format!("command -v {}", name)).output().unwrap();
+        let out = process::Command::new("sh")
+            .arg("-c")
+            .arg(format!("command -v {}", name))
+            .output()
+            .unwrap();
         PathBuf::from(String::from_utf8(out.stdout).unwrap().trim())
     };
     std::os::unix::fs::symlink(which("g++"), tmp.join("my g++")).unwrap();
@@ -322,7 +430,9 @@ fn ask_cc() -> Result<Cc, String> {
     // With CXXFLAGS also given by hand, cc's args grow by their words' count.
     let mut with_flags = builder();
     let count = match with_flags.try_flags_from_environment("CXXFLAGS") {
-        Ok(build) => build.try_get_compiler().map_err(|e| e.to_string())?.args().len() - tool.args().len(),
+        Ok(build) => {
+            build.try_get_compiler().map_err(|e| e.to_string())?.args().len() - tool.args().len()
+        }
         Err(_) => 0,
     };
     let command = tool.to_command();
@@ -342,7 +452,11 @@ fn ask_cc() -> Result<Cc, String> {
 
 /// Whether cc refuses to compile an empty file (it gives a compiler under CC_FORCE_DISABLE).
 fn cc_refuses(tmp: &Path) -> Option<String> {
-    builder().file(tmp.join("empty.cpp")).try_compile("yardstick").err().map(|error| error.to_string())
+    builder()
+        .file(tmp.join("empty.cpp"))
+        .try_compile("yardstick")
+        .err()
+        .map(|error| error.to_string())
 }
 
 fn build_script_plan() -> Result<build_script::Plan, String> {
@@ -366,8 +480,11 @@ fn added(with: &[String], without: &[String]) -> Vec<String> {
 /// The case's environment with `name` as cargo gives it by default.
 fn argv_without(case: &Case, name: &str, tmp: &Path) -> (Vec<String>, Vec<String>) {
     let default = CARGO.iter().find(|(each, _)| *each == name).unwrap().1.as_bytes();
-    let vars: Vec<(&str, &[u8])> =
-        case.1.iter().map(|&(each, value)| (each, if each == name { default } else { value })).collect();
+    let vars: Vec<(&str, &[u8])> = case
+        .1
+        .iter()
+        .map(|&(each, value)| (each, if each == name { default } else { value }))
+        .collect();
     set_env(&vars, tmp);
     let cc = ask_cc().map(|cc| cc.argv).unwrap_or_default();
     let ours = build_script_plan().map(|plan| plan.command).unwrap_or_default();
@@ -382,10 +499,13 @@ fn unfit_row(words: &[String], flags: &str) -> Vec<bool> {
     while at < words.len() {
         let word = &words[at];
         let listed = flags.lines().filter_map(|line| line.strip_prefix("unfit ")).any(|pattern| {
-            pattern.strip_suffix('*').map_or(pattern == word, |prefix| word.starts_with(prefix.trim_end()))
+            pattern
+                .strip_suffix('*')
+                .map_or(pattern == word, |prefix| word.starts_with(prefix.trim_end()))
         });
         let target = word.strip_prefix("--target=").map_or(false, |t| t != HOST);
-        let pair = (word == "-target" && words.get(at + 1).map_or(false, |t| t != HOST)) || word == "-x";
+        let pair =
+            (word == "-target" && words.get(at + 1).map_or(false, |t| t != HOST)) || word == "-x";
         left[at] = listed || target || pair;
         if pair && at + 1 < words.len() {
             left[at + 1] = true;
@@ -415,9 +535,13 @@ fn check(case: &Case, rows: &BTreeSet<String>, flags: &str, tmp: &Path) -> Vec<S
     match (&cc, &ours) {
         (Ok(_), Err(stop)) => match cc_refuses(tmp) {
             Some(_) => {}
-            None => differs.push(("stop", format!("the build script stops ({}); cc compiles", stop))),
+            None => {
+                differs.push(("stop", format!("the build script stops ({}); cc compiles", stop)))
+            }
         },
-        (Err(error), Ok(_)) => differs.push(("stop", format!("cc stops ({}); the build script does not", error))),
+        (Err(error), Ok(_)) => {
+            differs.push(("stop", format!("cc stops ({}); the build script does not", error)))
+        }
         (Err(_), Err(_)) => {}
         (Ok(cc), Ok(plan)) => compare(case, cc, plan, flags, tmp, &mut differs),
     }
@@ -435,8 +559,10 @@ fn check(case: &Case, rows: &BTreeSet<String>, flags: &str, tmp: &Path) -> Vec<S
         }
     }
     if !problems.is_empty() {
-        let explained = differs.iter().filter(|(kind, _)| !problems.iter().any(|p| p.starts_with(kind)));
-        let explained: Vec<String> = explained.map(|(kind, what)| format!("explained: {}: {}", kind, what)).collect();
+        let explained =
+            differs.iter().filter(|(kind, _)| !problems.iter().any(|p| p.starts_with(kind)));
+        let explained: Vec<String> =
+            explained.map(|(kind, what)| format!("explained: {}: {}", kind, what)).collect();
         problems.extend(explained);
         set_env(case.1, tmp);
         problems.push(format!("cc:           {:?}", ask_cc().map(|cc| cc.argv)));
@@ -445,16 +571,25 @@ fn check(case: &Case, rows: &BTreeSet<String>, flags: &str, tmp: &Path) -> Vec<S
     problems
 }
 
-fn compare(case: &Case, cc: &Cc, plan: &build_script::Plan, flags: &str, tmp: &Path, differs: &mut Vec<(&str, String)>) {
+fn compare(
+    case: &Case,
+    cc: &Cc,
+    plan: &build_script::Plan,
+    flags: &str,
+    tmp: &Path,
+    differs: &mut Vec<(&str, String)>,
+) {
     let command = &plan.command;
     let cxx_names = build_script::names("CXX", HOST);
     let program = &command[plan.runs - 1];
     if *program != cc.program {
-        differs.push(("program", format!("cc runs {:?}, the build script {:?}", cc.program, program)));
+        differs
+            .push(("program", format!("cc runs {:?}, the build script {:?}", cc.program, program)));
     }
     let wrapper = if plan.runs == 2 { Some(command[0].clone()) } else { None };
     if wrapper != cc.wrapper {
-        differs.push(("wrapper", format!("cc's {:?}, the build script's {:?}", cc.wrapper, wrapper)));
+        differs
+            .push(("wrapper", format!("cc's {:?}, the build script's {:?}", cc.wrapper, wrapper)));
     }
     let (mut cxx_words, mut flags_words) = (Vec::new(), Vec::new());
     for (word, name) in &plan.words {
@@ -474,7 +609,9 @@ fn compare(case: &Case, cc: &Cc, plan: &build_script::Plan, flags: &str, tmp: &P
     let (mut kept, mut dropped) = (Vec::new(), Vec::new());
     for group in [&cxx_words, &flags_words] {
         let left = unfit_row(group, flags);
-        kept.push(group.iter().zip(&left).filter(|w| !*w.1).map(|w| w.0.clone()).collect::<Vec<_>>());
+        kept.push(
+            group.iter().zip(&left).filter(|w| !*w.1).map(|w| w.0.clone()).collect::<Vec<_>>(),
+        );
         dropped.extend(group.iter().zip(&left).filter(|w| *w.1).map(|w| w.0.clone()));
     }
     let defaults: Vec<String> = if cc.argv.iter().any(|arg| arg == "-ffunction-sections") {
@@ -485,17 +622,26 @@ fn compare(case: &Case, cc: &Cc, plan: &build_script::Plan, flags: &str, tmp: &P
     let expected: Vec<String> = [&kept[0][..], &defaults, &kept[1]].concat();
     let at = plan.runs;
     if command.len() < at + expected.len() || command[at..at + expected.len()] != expected[..] {
-        differs.push(("placement", format!("after the program the build script has not {:?}", expected)));
+        differs.push((
+            "placement",
+            format!("after the program the build script has not {:?}", expected),
+        ));
     }
     let names_all = dropped.iter().all(|word| plan.left_out.contains(&format!(" {} (", word)));
     if dropped.is_empty() != plan.left_out.is_empty() || !names_all {
-        differs.push(("placement", format!("the unfit row leaves out {:?}; the build says {:?}", dropped, plan.left_out)));
+        differs.push((
+            "placement",
+            format!("the unfit row leaves out {:?}; the build says {:?}", dropped, plan.left_out),
+        ));
     } else if !dropped.is_empty() {
         differs.push(("left out", format!("{:?}", dropped)));
     }
     let (theirs, ours) = (last_target(&cc.argv), last_target(command));
     if theirs != ours {
-        differs.push(("target", format!("cc's last --target is {:?}, the build script's {:?}", theirs, ours)));
+        differs.push((
+            "target",
+            format!("cc's last --target is {:?}, the build script's {:?}", theirs, ours),
+        ));
     }
     for (name, kind) in [("DEBUG", "debug flags"), ("CARGO_ENCODED_RUSTFLAGS", "rustflags flags")] {
         if case.1.iter().all(|(each, _)| *each != name) {
@@ -507,7 +653,10 @@ fn compare(case: &Case, cc: &Cc, plan: &build_script::Plan, flags: &str, tmp: &P
             differs.push((kind, format!("cc adds {:?}", extra)));
         }
         if ours_without != *command {
-            differs.push(("build script reads DEBUG or RUSTFLAGS", format!("without {}: {:?}", name, ours_without)));
+            differs.push((
+                "build script reads DEBUG or RUSTFLAGS",
+                format!("without {}: {:?}", name, ours_without),
+            ));
         }
     }
 }
