@@ -368,7 +368,8 @@ fn scratch() -> PathBuf {
     let tmp = env::temp_dir().join(format!("cc-yardstick-{}", process::id()));
     fs::create_dir_all(tmp.join("bin")).unwrap();
     fs::write(tmp.join("bin/mywrap"), "#!/bin/sh\nexec \"$@\"\n").unwrap();
-    process::Command::new("chmod").arg("+x").arg(tmp.join("bin/mywrap")).status().unwrap();
+    let executable = std::os::unix::fs::PermissionsExt::from_mode(0o755);
+    fs::set_permissions(tmp.join("bin/mywrap"), executable).unwrap();
     let which = |name: &str| {
         let out = process::Command::new("sh")
             .arg("-c")
@@ -501,7 +502,7 @@ fn unfit_row(words: &[String], flags: &str) -> Vec<bool> {
         let listed = flags.lines().filter_map(|line| line.strip_prefix("unfit ")).any(|pattern| {
             pattern
                 .strip_suffix('*')
-                .map_or(pattern == word, |prefix| word.starts_with(prefix.trim_end()))
+                .map_or(pattern == word, |prefix| word.starts_with(prefix))
         });
         let target = word.strip_prefix("--target=").map_or(false, |t| t != HOST);
         let pair =
