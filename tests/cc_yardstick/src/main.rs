@@ -44,7 +44,7 @@ const KEPT: [&str; 3] = ["PATH", "HOME", "TMPDIR"];
 type Case = (&'static str, &'static [(&'static str, &'static [u8])], &'static [&'static str]);
 
 /// What is compared, each with the rows that may explain a difference in it.
-const KINDS: [(&str, &[&str]); 10] = [
+const KINDS: [(&str, &[&str]); 11] = [
     ("program", &["rustflags"]),
     ("wrapper", &[]),
     ("words", &["shell-newline"]),
@@ -54,6 +54,7 @@ const KINDS: [(&str, &[&str]); 10] = [
     ("rustflags flags", &["rustflags"]),
     ("left out", &["unfit"]),
     ("placement", &[]),
+    ("defaults", &["opt-level"]),
     ("build script reads DEBUG or RUSTFLAGS", &[]),
 ];
 
@@ -135,6 +136,11 @@ const CASES: &[Case] = &[
     (
         "an unknown wrapper under RUSTC_WRAPPER",
         &[("CXX", b"mywrap g++"), ("RUSTC_WRAPPER", b"sccache")],
+        &[],
+    ),
+    (
+        "CC_KNOWN_WRAPPER_CUSTOM names the compiler",
+        &[("CC_KNOWN_WRAPPER_CUSTOM", b"g++"), ("CXX", b"g++ clang++")],
         &[],
     ),
     ("RUSTC_WRAPPER sccache", &[("RUSTC_WRAPPER", b"sccache")], &[]),
@@ -290,6 +296,14 @@ const CASES: &[Case] = &[
         &[("CXX", b"g++ -march=native"), ("HOST_CXXFLAGS", b"-mabi=ms -DA")],
         &["unfit"],
     ),
+    ("a Unicode blank HOST_CXX", &[("HOST_CXX", "\u{2003}".as_bytes()), ("CXX", b"clang++")], &[]),
+    (
+        "shell: an escaped $ in double quotes",
+        &[("CC_SHELL_ESCAPED_FLAGS", b"1"), ("CXXFLAGS", b"\"-DA=\\$x\" -DB\t#c")],
+        &[],
+    ),
+    ("opt-level 3", &[("OPT_LEVEL", b"3"), ("CXXFLAGS", b"-DA")], &["opt-level"]),
+    ("opt-level s, no defaults", &[("OPT_LEVEL", b"s"), ("CRATE_CC_NO_DEFAULTS", b"1")], &[]),
     ("CC_FORCE_DISABLE", &[("CC_FORCE_DISABLE", b"1")], &[]),
     ("CC_FORCE_DISABLE off: 0", &[("CC_FORCE_DISABLE", b"0")], &[]),
     (
@@ -500,9 +514,7 @@ fn unfit_row(words: &[String], flags: &str) -> Vec<bool> {
     while at < words.len() {
         let word = &words[at];
         let listed = flags.lines().filter_map(|line| line.strip_prefix("unfit ")).any(|pattern| {
-            pattern
-                .strip_suffix('*')
-                .map_or(pattern == word, |prefix| word.starts_with(prefix))
+            pattern.strip_suffix('*').map_or(pattern == word, |prefix| word.starts_with(prefix))
         });
         let target = word.strip_prefix("--target=").map_or(false, |t| t != HOST);
         let pair =
@@ -620,6 +632,14 @@ fn compare(
     } else {
         Vec::new()
     };
+    // cc's defaults stand right after CXX's words, as the build script's do.
+    let theirs = 1 + cc.wrapper.is_some() as usize + cc.cxx_words.len();
+    let theirs = &cc.argv[theirs..(theirs + defaults.len()).min(cc.argv.len())];
+    let ours = plan.runs + kept[0].len();
+    let ours = &command[ours.min(command.len())..(ours + defaults.len()).min(command.len())];
+    if theirs != ours {
+        differs.push(("defaults", format!("cc's {:?}, the build script's {:?}", theirs, ours)));
+    }
     let expected: Vec<String> = [&kept[0][..], &defaults, &kept[1]].concat();
     let at = plan.runs;
     if command.len() < at + expected.len() || command[at..at + expected.len()] != expected[..] {
