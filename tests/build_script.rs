@@ -6,7 +6,7 @@
 #[path = "../build.rs"]
 mod build_script;
 
-use build_script::{fill, keep, own_object, plan, variables, Plan, MACHINES, UNITS};
+use build_script::{keep, own_object, plan, variables, Plan, MACHINES, UNITS};
 use std::cell::RefCell;
 use std::path::{Path, PathBuf};
 use std::process::Command;
@@ -16,6 +16,9 @@ const HOST: &str = "x86_64-unknown-linux-gnu";
 
 /// Variables, name and value.
 type Vars<'a> = &'a [(&'a str, &'a str)];
+
+/// Words, in order.
+type Words<'a> = &'a [&'a str];
 
 /// What cargo tells a build script on an x86-64 Linux host, with `vars` on top.
 fn cargo_env(vars: &[(&str, &str)]) -> Vec<(String, String)> {
@@ -97,21 +100,78 @@ fn the_compile_is_cc_s_defaults_the_users_words_the_core_s_flags_then_the_host_s
 #[cfg(not(target_env = "msvc"))]
 #[test]
 fn the_compiler_and_its_flags_are_read_as_cc_reads_them() {
-    let triple_cxx = "CXX_x86_64-unknown-linux-gnu";
-    // (variables, the compiler's words, the variable named as its chooser, the user's flags)
-    let cases: &[(Vars, &[&str], &str, &[&str])] = &[
-        (&[("CXX", "g++")], &["g++"], "CXX=\"g++\"", &[]),
-        // The most specific name wins; a blank one still hides the others.
-        (&[("CXX", "g++"), ("HOST_CXX", "clang++")], &["clang++"], "HOST_CXX=\"clang++\"", &[]),
-        (&[("CXX", "g++"), (triple_cxx, "clang++ -g")], &["clang++"], "=\"clang++ -g\"", &["-g"]),
-        (&[("CXX", "g++"), ("CXX_x86_64_unknown_linux_gnu", " ")], &["c++"], "default `c++`", &[]),
-        // Words: a wrapper, and flags that go with the compiler.
-        (&[("CXX", "ccache g++ -O1")], &["ccache", "g++"], "CXX=\"ccache g++ -O1\"", &["-O1"]),
+    let (hyphens, underscores) = ("CXX_x86_64-unknown-linux-gnu", "CXX_x86_64_unknown_linux_gnu");
+    let spaced = Path::new(env!("CARGO_TARGET_TMPDIR")).join("a folder").join("my c++");
+    fs::create_dir_all(spaced.parent().unwrap()).unwrap();
+    fs::write(&spaced, "").unwrap();
+    let spaced = spaced.to_str().unwrap();
+    // (variables, what runs the compiler, CXX's words, the variable named as
+    // its chooser, the user's flags)
+    let cases: &[(Vars, Words, Words, &str, Words)] = &[
+        (&[("CXX", "g++")], &["g++"], &[], "CXX=\"g++\"", &[]),
+        // The most specific name that is set wins, hyphens first; a blank one
+        // hides the others and means the default.
+        (
+            &[("CXX", "g++"), ("HOST_CXX", "clang++")],
+            &["clang++"],
+            &[],
+            "HOST_CXX=\"clang++\"",
+            &[],
+        ),
+        (
+            &[(underscores, "g++"), (hyphens, "clang++ -g")],
+            &["clang++"],
+            &["-g"],
+            "linux-gnu=\"clang++ -g\"",
+            &[],
+        ),
+        (&[("CXX", "g++"), (underscores, "clang++")], &["clang++"], &[], "_gnu=\"clang++\"", &[]),
+        (&[("HOST_CXX", ""), ("CXX", "clang++")], &["c++"], &[], "HOST_CXX=\"\"", &[]),
+        (&[("CXX", "g++"), (underscores, " \t")], &["c++"], &[], "_gnu=\"\"", &[]),
+        // A command: its words follow the compiler, split at any whitespace;
+        // a path that exists is one word, spaces and all.
+        (&[("CXX", " g++\u{b}-DVT\u{a0}-O1 ")], &["g++"], &["-DVT", "-O1"], "CXX=\"g++", &[]),
+        (&[("CXX", "env g++")], &["env"], &["g++"], "CXX=\"env g++\"", &[]),
+        (&[("CXX", spaced)], &[spaced], &[], "my c++", &[]),
+        // A wrapper cc knows, or the user names, runs the compiler.
+        (&[("CXX", "ccache g++ -O1")], &["ccache", "g++"], &["-O1"], "CXX", &[]),
+        (&[("CXX", "/usr/bin/icecc.exe g++")], &["/usr/bin/icecc.exe", "g++"], &[], "CXX", &[]),
+        (&[("CXX", "ccache")], &["ccache"], &[], "CXX=\"ccache\"", &[]),
+        (
+            &[
+                ("CXX", "mywrap g++"),
+                ("CC_KNOWN_WRAPPER_CUSTOM", "mywrap"),
+                ("RUSTC_WRAPPER", "sccache"),
+            ],
+            &["mywrap", "g++"],
+            &[],
+            "CXX",
+            &[],
+        ),
         // A caching RUSTC_WRAPPER wraps the compiler too, unless CXX names a wrapper.
-        (&[("RUSTC_WRAPPER", "/usr/bin/sccache")], &["/usr/bin/sccache", "c++"], "default", &[]),
-        (&[("RUSTC_WRAPPER", "sccache"), ("CXX", "ccache g++")], &["ccache", "g++"], "CXX", &[]),
-        (&[("RUSTC_WRAPPER", "clippy-driver")], &["c++"], "default", &[]),
-        // Flags of every name, least specific first.
+        (
+            &[("RUSTC_WRAPPER", "/usr/bin/sccache")],
+            &["/usr/bin/sccache", "c++"],
+            &[],
+            "default",
+            &[],
+        ),
+        (
+            &[("RUSTC_WRAPPER", "sccache"), ("CXX", "g++ -O1")],
+            &["sccache", "g++"],
+            &["-O1"],
+            "CXX",
+            &[],
+        ),
+        (
+            &[("RUSTC_WRAPPER", "sccache"), ("CXX", "ccache g++")],
+            &["ccache", "g++"],
+            &[],
+            "CXX",
+            &[],
+        ),
+        (&[("RUSTC_WRAPPER", "clippy-driver")], &["c++"], &[], "default", &[]),
+        // Flags of every name, least specific first, split at ASCII whitespace.
         (
             &[
                 ("CXXFLAGS", "-O1"),
@@ -119,39 +179,75 @@ fn the_compiler_and_its_flags_are_read_as_cc_reads_them() {
                 ("CXXFLAGS_x86_64_unknown_linux_gnu", "-DA"),
             ],
             &["c++"],
+            &[],
             "default",
             &["-O1", "-g", "-DA"],
         ),
-        // Split at spaces, or as a shell would when asked.
+        (
+            &[("CXXFLAGS", "-DA\r-DB\u{b}-DC\u{c}-DD\u{a0}-DE")],
+            &["c++"],
+            &[],
+            "default",
+            &["-DA", "-DB\u{b}-DC", "-DD\u{a0}-DE"],
+        ),
         (
             &[("CXXFLAGS", "-DGREETING='\"a b\"'")],
             &["c++"],
+            &[],
             "default",
             &["-DGREETING='\"a", "b\"'"],
         ),
         (
-            &[
-                ("CXXFLAGS", "-DGREETING='\"a b\"' \"-DX=y z\" -DQ=\\\"q\\\""),
-                ("CC_SHELL_ESCAPED_FLAGS", "1"),
-            ],
+            &[("CXXFLAGS", "'-g'"), ("CC_SHELL_ESCAPED_FLAGS", "0")],
             &["c++"],
+            &[],
             "default",
+            &["'-g'"],
+        ),
+    ];
+    for (vars, runs, cxx, chooser, flags) in cases {
+        let plan = plan_of(vars).unwrap();
+        assert_eq!(plan.runs, runs.len(), "{:?}", vars);
+        assert_eq!(&plan.command[..runs.len()], *runs, "{:?}", vars);
+        let defaults = runs.len() + cxx.len();
+        assert_eq!(&plan.command[runs.len()..defaults], *cxx, "{:?}", vars);
+        assert_eq!(plan.command[defaults], "-O0", "{:?}: {:?}", vars, plan.command);
+        assert!(plan.compiler.contains(chooser), "{:?}: {}", vars, plan.compiler);
+        let given = &plan.command[defaults + 3..defaults + 3 + flags.len()];
+        assert_eq!(given, *flags, "{:?}: {:?}", vars, plan.command);
+        assert_eq!(plan.command[defaults + 3 + flags.len()], core_flags()[0], "{:?}", vars);
+    }
+    // Every wrapper that cc knows in CXX.
+    for wrapper in ["ccache", "distcc", "icecc", "sccache", "cachepot", "buildcache", "kache"] {
+        let plan = plan_of(&[("CXX", &format!("{} g++", wrapper))]).unwrap();
+        assert_eq!(plan.command[..2], [wrapper, "g++"]);
+    }
+}
+
+#[test]
+fn shell_words_are_split_as_sh_splits_them() {
+    // (CXXFLAGS, its words with CC_SHELL_ESCAPED_FLAGS)
+    let cases: &[(&str, &[&str])] = &[
+        (
+            "-DGREETING='\"a b\"' \"-DX=y z\" -DQ=\\\"q\\\"",
             &["-DGREETING=\"a b\"", "-DX=y z", "-DQ=\"q\""],
         ),
-        (&[("CXXFLAGS", "'-g'"), ("CC_SHELL_ESCAPED_FLAGS", "0")], &["c++"], "default", &["'-g'"]),
+        // Within double quotes a backslash escapes only $ ` " \ and a newline.
+        ("\"-DP=a\\b\" \"-DQ=\\$\\`\\\\\"", &["-DP=a\\b", "-DQ=$`\\"]),
+        ("-DP=a\\b '-DQ=\\'", &["-DP=ab", "-DQ=\\"]),
+        // A word that starts with # begins a comment, to the end of its line.
+        ("-DA #-DB\n-DC a#b", &["-DA", "-DC", "a#b"]),
+        ("#only", &[]),
+        // A backslash-newline is nothing, between words too; a carriage return is a character.
+        ("-DA\\\n-DB \\\n -DC \"-DD\\\n\"", &["-DA-DB", "-DC", "-DD"]),
+        ("-DA\r-DB\t-DC\u{c}-DD", &["-DA\r-DB", "-DC\u{c}-DD"]),
+        ("'' \"\"", &["", ""]),
     ];
-    for (vars, compiler, chooser, flags) in cases {
-        let plan = plan_of(vars).unwrap();
-        assert_eq!(&plan.command[..compiler.len()], *compiler, "{:?}", vars);
-        assert!(plan.compiler.contains(chooser), "{:?}: {}", vars, plan.compiler);
-        let defaults = compiler.len() + 3;
-        let given = &plan.command[defaults..defaults + flags.len()];
-        assert_eq!(given, *flags, "{:?}: {:?}", vars, plan.command);
-        assert_eq!(plan.command[defaults + flags.len()], core_flags()[0], "{:?}", vars);
+    for (text, words) in cases {
+        let plan = plan_of(&[("CXXFLAGS", text), ("CC_SHELL_ESCAPED_FLAGS", "1")]).unwrap();
+        let given: Vec<&str> = plan.words.iter().map(|(word, _)| word.as_str()).collect();
+        assert_eq!(given, *words, "{:?}", text);
     }
-    // cc's defaults stay out when asked.
-    let plain = plan_of(&[("CRATE_CC_NO_DEFAULTS", "1"), ("CXXFLAGS", "-g")]).unwrap();
-    assert_eq!(plain.command[..2], ["c++", "-g"]);
 }
 
 #[test]
@@ -170,20 +266,40 @@ fn a_switch_is_on_as_cc_reads_it() {
         if let Err(message) = planned {
             assert!(message.contains(&format!("CC_FORCE_DISABLE={:?}", value)), "{}", message);
         }
+        // cc's defaults stay out, and flags are read as shell words, when asked.
+        let vars = [("CRATE_CC_NO_DEFAULTS", value), ("CC_SHELL_ESCAPED_FLAGS", value)];
+        let plan = plan_of(&[vars[0], vars[1], ("CXXFLAGS", "'-DA B'")]).unwrap();
+        assert_eq!(plan.command.contains(&"-O0".to_string()), !on, "{:?}", vars);
+        assert_eq!(plan.words.len(), if on { 1 } else { 2 }, "{:?}", vars);
     }
 }
 
 #[test]
 fn what_cannot_build_a_loadable_core_stops_with_a_line_that_names_its_cause() {
     let sanitized = plan_of(&[("CARGO_CFG_SANITIZE", "address")]).err().unwrap();
-    assert!(
-        sanitized.contains("sanitizer address")
-            && sanitized.contains("--target x86_64-unknown-linux-gnu")
+    assert_eq!(
+        sanitized,
+        "all-tuples: RUSTFLAGS builds this proc macro with the sanitizer address, and rustc \
+         cannot load it so. Pass --target x86_64-unknown-linux-gnu to cargo: RUSTFLAGS then skips \
+         proc macros."
     );
-    let open =
-        plan_of(&[("HOST_CXXFLAGS", "-DA='b"), ("CC_SHELL_ESCAPED_FLAGS", "1")]).err().unwrap();
-    assert!(open.contains("HOST_CXXFLAGS=\"-DA='b\" leaves a quote open"), "{}", open);
-    assert!(open.contains("Close the quote in HOST_CXXFLAGS"), "{}", open);
+    // (CXXFLAGS read as shell words, what the line says of it)
+    for (value, cause) in [
+        ("-DA='b", "HOST_CXXFLAGS=\"-DA='b\" leaves a quote open"),
+        ("-DA=\"b\\", "HOST_CXXFLAGS=\"-DA=\\\"b\\\\\" leaves a quote open"),
+        ("-DOK -DA\\", "HOST_CXXFLAGS=\"-DOK -DA\\\\\" ends in a backslash that escapes nothing"),
+    ] {
+        let vars = [("HOST_CXXFLAGS", value), ("CC_SHELL_ESCAPED_FLAGS", "1")];
+        let message = plan_of(&vars).err().unwrap();
+        assert_eq!(
+            message,
+            format!(
+                "all-tuples: {}, read as shell words since CC_SHELL_ESCAPED_FLAGS is set. Correct \
+                 HOST_CXXFLAGS, or unset CC_SHELL_ESCAPED_FLAGS.",
+                cause
+            )
+        );
+    }
 }
 
 #[test]
@@ -194,9 +310,14 @@ fn unfit_flags_are_left_out_wherever_they_stand_and_named_with_their_variable() 
         ("-flto", false),
         ("-flto=thin", false),
         ("-ffat-lto-objects", false),
+        ("-fno-fat-lto-objects", false),
+        ("-emit-llvm", false),
         ("-fsanitize=address,undefined", false),
         ("-fsanitize-recover=all", false),
         ("--coverage", false),
+        ("-fprofile-arcs", false),
+        ("-ftest-coverage", false),
+        ("-fcs-profile-generate", false),
         ("-fprofile-generate=/tmp/profile", false),
         ("-fprofile-instr-generate", false),
         ("-fcoverage-mapping", false),
@@ -205,7 +326,9 @@ fn unfit_flags_are_left_out_wherever_they_stand_and_named_with_their_variable() 
         ("-mabi=ms", false),
         ("-mrtd", false),
         ("-mregparm=3", false),
+        ("-msseregparm", false),
         ("-fcall-used-rbx", false),
+        ("-fcall-saved-r12", false),
         ("-fpack-struct", false),
         ("-fpack-struct=2", false),
         ("-malign-double", false),
@@ -214,9 +337,15 @@ fn unfit_flags_are_left_out_wherever_they_stand_and_named_with_their_variable() 
         ("-fshort-enums", false),
         ("-fshort-wchar", false),
         ("-mlong-double-128", false),
+        ("-m96bit-long-double", false),
+        ("-m128bit-long-double", false),
         ("-mfloat-abi=soft", false),
         ("-fleading-underscore", false),
         ("-mindirect-branch=thunk-extern", false),
+        ("-mfunction-return=thunk-extern", false),
+        ("-mretpoline-external-thunk", false),
+        ("-mstack-arg-probe", false),
+        ("-mfentry-name=__fentry__", false),
         ("-mstack-protector-guard-reg=gs", false),
         ("-fno-implicit-templates", false),
         // Another machine, no C headers, or no object of C++.
@@ -225,6 +354,12 @@ fn unfit_flags_are_left_out_wherever_they_stand_and_named_with_their_variable() 
         ("-mcmodel=kernel", false),
         ("-nostdinc", false),
         ("-mgeneral-regs-only", false),
+        ("-mno-80387", false),
+        ("-mno-fp-ret-in-387", false),
+        ("-nostdlibinc", false),
+        ("-M", false),
+        ("-MM", false),
+        ("-save-temps=cwd", false),
         ("-xc", false),
         ("-S", false),
         ("-E", false),
@@ -250,6 +385,21 @@ fn unfit_flags_are_left_out_wherever_they_stand_and_named_with_their_variable() 
         let words = [(flag.to_string(), "CXXFLAGS".to_string())];
         assert_eq!(keep(&words, HOST, &mut line).len() == 1, kept, "{}", flag);
         assert_eq!(line.is_empty(), kept, "{}: {}", flag, line);
+    }
+    // Each line of the flags file has its case above, and is left out by the
+    // plan from CXX's words and from CXXFLAGS, and named with its variable.
+    let flags_file = fs::read_to_string("core/core.flags").unwrap();
+    for line in flags_file.lines().filter_map(|line| line.strip_prefix("unfit ")) {
+        let (stem, any) = (line.trim_end_matches('*'), line.ends_with('*'));
+        let covered = cases
+            .iter()
+            .any(|(flag, kept)| !kept && (*flag == line || (any && flag.starts_with(stem))));
+        assert!(covered, "unfit {} has no case that it leaves out", line);
+        let flag = if any { format!("{}x", stem) } else { stem.to_string() };
+        let plan = plan_of(&[("CXX", &format!("g++ {} -DA", flag)), ("CXXFLAGS", &flag)]).unwrap();
+        assert!(!plan.command.contains(&flag), "{}: {:?}", flag, plan.command);
+        let named = format!(": {} (CXX) {} (CXXFLAGS)", flag, flag);
+        assert!(plan.left_out.ends_with(&named), "{}: {}", flag, plan.left_out);
     }
     // Two-word flags go with their word; the line names each flag's variable.
     let words: Vec<(String, String)> = [
@@ -388,15 +538,34 @@ fn each_host_takes_its_own_objects_alone() {
 
 #[test]
 fn a_foreign_object_is_blamed_on_the_variable_that_chose_the_compiler() {
-    let plan = plan_of(&[("CXX", "x86_64-w64-mingw32-g++"), ("CXXFLAGS", "-O1")]).unwrap();
-    let message =
-        fill(build_script::NOT_FOR_HOST, &[&plan.compiler, HOST, "CXX_x86_64_unknown_linux_gnu"]);
-    assert_eq!(
-        message,
-        "all-tuples: CXX=\"x86_64-w64-mingw32-g++\" compiled the C++ core for another machine \
-         than this one (x86_64-unknown-linux-gnu), where proc macros run. Set HOST_CXX (or \
-         CXX_x86_64_unknown_linux_gnu) to a compiler for it."
-    );
+    let mingw = "x86_64-w64-mingw32-g++";
+    // (variables, the chooser and the variable to set, as the line names them)
+    let cases: &[(Vars, &str, &str)] = &[
+        (&[("CXX", mingw)], "CXX=\"x86_64-w64-mingw32-g++\"", "HOST_CXX"),
+        (&[("HOST_CXX", mingw), ("CXX", "g++")], "HOST_CXX=\"x86_64-w64-mingw32-g++\"", "HOST_CXX"),
+        (
+            &[("CXX_x86_64_unknown_linux_gnu", mingw), ("HOST_CXX", "g++")],
+            "CXX_x86_64_unknown_linux_gnu=\"x86_64-w64-mingw32-g++\"",
+            "CXX_x86_64_unknown_linux_gnu",
+        ),
+        (
+            &[("CXX_x86_64-unknown-linux-gnu", mingw), ("CXX_x86_64_unknown_linux_gnu", "g++")],
+            "CXX_x86_64-unknown-linux-gnu=\"x86_64-w64-mingw32-g++\"",
+            "CXX_x86_64-unknown-linux-gnu",
+        ),
+        (&[("HOST_CXX", " "), ("CXX", mingw)], "HOST_CXX=\"\"", "HOST_CXX"),
+        (&[("CXXFLAGS", "-m32")], "the default `c++`", "HOST_CXX"),
+    ];
+    for (vars, chooser, fix) in cases {
+        assert_eq!(
+            plan_of(vars).unwrap().foreign,
+            format!(
+                "all-tuples: {} compiled the C++ core for another machine than this one \
+                 (x86_64-unknown-linux-gnu), where proc macros run. Set {} to a compiler for it.",
+                chooser, fix
+            )
+        );
+    }
 }
 
 #[test]
@@ -536,10 +705,23 @@ fn each_variable_read_and_each_file_of_the_core_reruns_the_build_script_and_noth
 #[test]
 fn a_build_that_cannot_make_a_core_for_the_host_stops_with_one_line_naming_its_cause() {
     let mut package = Package::new("stops");
+    let underscored = format!("CXX_{}", package.host.replace(['-', '.'], "_"));
     let mut cases = vec![
         // Found missing at its start, or (under an emulator) exiting with 127.
-        ("CXX", "no-such-c++", "CXX=\"no-such-c++\""),
-        ("CC_FORCE_DISABLE", "1", "CC_FORCE_DISABLE=\"1\" forbids running a C or C++ compiler"),
+        ("CXX".to_string(), "no-such-c++", "CXX=\"no-such-c++\"".to_string()),
+        (
+            "CXX".to_string(),
+            "no-such-c++",
+            "Install one (package g++ on Debian, Ubuntu or Alpine, gcc-c++ on Fedora; \
+             `xcode-select --install` on macOS; the C++ workload of the Visual Studio Build \
+             Tools on Windows), or set CXX to its path."
+                .to_string(),
+        ),
+        (
+            "CC_FORCE_DISABLE".to_string(),
+            "1",
+            "CC_FORCE_DISABLE=\"1\" forbids running a C or C++ compiler".to_string(),
+        ),
     ];
     let cross = "x86_64-w64-mingw32-g++";
     if cfg!(target_os = "linux")
@@ -548,17 +730,17 @@ fn a_build_that_cannot_make_a_core_for_the_host_stops_with_one_line_naming_its_c
             .output()
             .map_or(false, |output| output.status.success())
     {
-        cases.push((
-            "CXX",
-            cross,
-            "CXX=\"x86_64-w64-mingw32-g++\" compiled the C++ core for another machine",
-        ));
+        let foreign = "CXX=\"x86_64-w64-mingw32-g++\" compiled the C++ core for another machine";
+        cases.push(("CXX".to_string(), cross, foreign.to_string()));
+        // The line names the variable that the build read.
+        let fix = format!("proc macros run. Set {} to a compiler for it.", underscored);
+        cases.push((underscored.clone(), cross, fix));
     }
     for (name, value, message) in cases {
         package.vars = vec![(name.to_string(), value.to_string())];
         let (built, text) = package.build();
         assert!(!built, "{}={} built", name, value);
         let last = text.lines().rev().find(|line| line.contains("error:")).unwrap_or("");
-        assert!(last.contains(message), "{}={}: {}", name, value, text);
+        assert!(last.contains(&message), "{}={}: {}", name, value, text);
     }
 }

@@ -7,7 +7,8 @@
 # give a host object (no C++ compiler, a failing one, a cross compiler as CXX,
 # C compilers forbidden, a sanitizer in RUSTFLAGS) stops with the crate's one
 # message, not with a wall of compiler or linker errors or a crate that rustc
-# cannot load. A broken build, then a fixed environment, builds again in the
+# cannot load. CXX is a command as cc reads it, and a clang named for another
+# machine builds for this one. A broken build, then a fixed environment, builds again in the
 # same target folder; only a C++ input reruns it. The proc macro is the same
 # bytes at any job count and from two checkout paths, and ccache and sccache
 # hit from a second target folder.
@@ -130,6 +131,26 @@ expect_expansion two-variables-word-size HOST_CXXFLAGS=-O1 CXXFLAGS=-m32
 expect_expansion two-variables-target CXX=clang++ CXXFLAGS=--target=wasm32-unknown-unknown HOST_CXXFLAGS=-O1
 # Flags split as a shell would, when CC_SHELL_ESCAPED_FLAGS asks for it.
 expect_expansion shell-escaped-flags CC_SHELL_ESCAPED_FLAGS=1 CXXFLAGS="-DLABEL='a b' '-fsanitize=address'"
+# CXX is a command, as cc reads it: a program that cc does not know as a
+# wrapper runs with the compiler as its first word; one named in
+# CC_KNOWN_WRAPPER_CUSTOM wraps it; words after the compiler follow it.
+expect_expansion cxx-command CXX="env g++ -O1"
+wrappers="$scratch/wrappers"
+mkdir -p "$wrappers"
+printf '#!/bin/sh\nexec "$@"\n' >"$wrappers/mywrap"
+chmod +x "$wrappers/mywrap"
+expect_expansion cxx-custom-wrapper CXX="$wrappers/mywrap g++ -O1" CC_KNOWN_WRAPPER_CUSTOM=mywrap
+# A clang named for another machine is told the host's triple, as cc tells it.
+other=aarch64-linux-gnu
+case "$host" in aarch64-*) other=x86_64-linux-gnu ;; esac
+if command -v clang++ >/dev/null; then
+  ln -sf "$(command -v clang++)" "$wrappers/$other-clang++"
+  expect_expansion clang-named-for-another-machine CXX="$wrappers/$other-clang++"
+else
+  echo "build-env: clang-named-for-another-machine: skipped, no clang++"
+fi
+# A value that is not UTF-8 is read as cc reads it.
+expect_expansion not-utf8 CXXFLAGS=$'-DLABEL=\xff'
 
 # Stale core: a build whose core leaves a symbol undefined (the fault-injection
 # hook, which only the robustness tests define) must fail at the link, naming

@@ -167,7 +167,7 @@ TEST(ErrorStream, AMessageTooLongForAPieceStopsTheCall) {
     const TokenStream out = error_stream(call, UserError{Span{3}, Str(text, Piece::MAX_TEXT + 1)});
     EXPECT_TRUE(out.pieces.empty());
     EXPECT_TRUE(call.arena.stopped());
-    EXPECT_EQ(call.arena.stop_reason(), OUT_OF_MEMORY);
+    EXPECT_EQ(call.arena.stop_reason(), "all-tuples: out of memory while expanding");
   }
 }
 

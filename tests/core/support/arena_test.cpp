@@ -103,7 +103,7 @@ TEST(Vec, ARefusedGrowthStopsTheCallAndLeavesTheVecUnchanged) {
     ASSERT_FALSE(arena.stopped());
     EXPECT_FALSE(c.grow(arena, values));
     EXPECT_TRUE(arena.stopped());
-    EXPECT_EQ(arena.stop_reason(), OUT_OF_MEMORY);
+    EXPECT_EQ(arena.stop_reason(), "all-tuples: out of memory while expanding");
     EXPECT_EQ(values.view().data, data);
     ASSERT_EQ(values.size(), 5u);
     for (std::uint64_t i = 0; i < 5; ++i) EXPECT_EQ(values[i], i * 7);
