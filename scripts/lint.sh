@@ -78,7 +78,7 @@ cppcheck --std=c++17 --language=c++ -Icore --quiet --error-exitcode=1 --inline-s
   core || failures+=("cppcheck")
 
 step "cargo fmt --check"
-for manifest in Cargo.toml tests/docs-crate/Cargo.toml; do
+for manifest in Cargo.toml tests/docs-crate/Cargo.toml tests/cc_yardstick/Cargo.toml; do
   cargo fmt --manifest-path "$manifest" --all --check || failures+=("rustfmt $manifest")
 done
 
@@ -94,6 +94,16 @@ fi
 
 step "cargo clippy --all-targets -- -D warnings"
 cargo clippy --quiet --all-targets -- -D warnings || failures+=("clippy")
+# The yardstick builds against the cc of .ci/crates, under a source of its own.
+(
+  crates_offline=yes
+  yardstick="$(cd "$build" && pwd)/cc-yardstick"
+  source scripts/cc-crates.sh
+  cc_crates "$yardstick/crates"
+  export ALL_TUPLES_CRATES="$yardstick/crates" CARGO_TARGET_DIR="$yardstick/target"
+  source scripts/cargo-env.sh 2>/dev/null
+  cargo clippy --quiet --locked --manifest-path tests/cc_yardstick/Cargo.toml -- -D warnings
+) || failures+=("clippy tests/cc_yardstick")
 
 if [ "${#failures[@]}" -ne 0 ]; then
   printf 'lint: failed: %s\n' "${failures[@]}" >&2
