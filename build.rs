@@ -385,8 +385,8 @@ fn stop(message: &str) -> ! {
 
 // What the build says, each `{}` filled in turn by `fill`; each names the
 // variable that chose what it blames, and the fix.
-pub const NO_COMPILER: &str = "all-tuples needs a C++17 compiler for its core, and none was \
-    found: {} could not be run ({}). Install one (g++ on Debian, Ubuntu, Alpine; gcc-c++ on \
+pub const NO_COMPILER: &str = "all-tuples needs a C++17 compiler to build its core, and none \
+    was found: {} could not be run ({}). Install one (g++ on Debian, Ubuntu, Alpine; gcc-c++ on \
     Fedora; `xcode-select --install` on macOS; on Windows, the C++ workload of the Visual Studio \
     Build Tools), or set CXX to its path.";
 pub const FAILED: &str = "all-tuples: the C++ core did not compile ({}) with {}: see above.";
