@@ -185,7 +185,6 @@
 //! | `end` is too large: the expansion would hold more than 16777216 tokens | the size limit below (reported at `END`) |
 //! | `end` is too large: the expansion would hold more than 134217728 bytes of identifiers | the size limit on formed identifiers below (reported at `END`) |
 //!
-//! The one attribute accepted in front of the name is `#[doc(fake_variadic)]`.
 //! The "Parser failed" messages show the literal's debug form, `Literal { kind:
 //! Integer, symbol: "1", suffix: Some("usize"), span: … }` for `1usize`, and
 //! the line and 0-based column of the token. Checks run in this order and only
@@ -507,9 +506,8 @@
 //!   `$( … ),*`, not `$( … )+` or `$( … ,)*`.
 //! - With an index, each element is a parenthesised tuple with the index
 //!   first: `$(($n:tt, $T:ident)),*`.
-//! - With several prefixes, each element is a parenthesised tuple too:
-//!   `all_tuples!(m, 1, 16, T, t)` needs `$(($T:ident, $t:ident)),*`, and
-//!   [`all_tuples_enumerated!`] with the same prefixes `$(($n:tt, $T:ident, $t:ident)),*`.
+//! - With several prefixes, each element is a parenthesised tuple too, as
+//!   [Which macro](#which-macro) shows.
 //! - `*` where the list had `+`, in the matcher and the body, once `START` is 0.
 //! - The arity is a `usize` literal (`3usize`): where the list passed its
 //!   number to an `isize` parameter, write `$len as isize`.
