@@ -4,6 +4,7 @@
 # if a relative link leads to no page or anchor of the docs, or if the front
 # page's table of macros and matchers does not end within its first 2000 px.
 # Saves the front page's first 2000 px as target/docs-check/front-page.png.
+# CHROMIUM names another Chromium or Chrome than the `chromium` on PATH.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh" docs
 cd "$project_root"
@@ -25,7 +26,7 @@ fi
 rm -rf "$doc/all_tuples"
 "${unstable[@]}" rustdoc --quiet --lib -- --cfg docsrs || fail "the docs build"
 
-browser=(chromium --headless --disable-gpu --disable-background-networking --disable-component-update
+browser=("${CHROMIUM:-chromium}" --headless --disable-gpu --disable-background-networking --disable-component-update
   --disable-sync --no-first-run --hide-scrollbars --user-data-dir="$work/profile"
   --window-size="$width,$first_screen" --virtual-time-budget=5000)
 # Chromium refuses to start as root with its sandbox.

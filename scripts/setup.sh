@@ -27,7 +27,7 @@ bench     file:/usr/bin/time             time
 bench     header:benchmark/benchmark.h   libbenchmark-dev
 bench     crate:syn                      librust-syn-dev
 bench     crate:quote                    librust-quote-dev
-docs      command:chromium               chromium
+docs      browser                        chromium
 "
 
 source "$(dirname "${BASH_SOURCE[0]}")/cargo-env.sh"
@@ -61,6 +61,7 @@ setup_present() {
   local check=$1
   case "$check" in
     cxx) command -v "${CXX:-c++}" >/dev/null 2>&1 ;;
+    browser) command -v "${CHROMIUM:-chromium}" >/dev/null 2>&1 ;;
     # CMake's default generator is make's, except on Windows (Visual Studio's).
     cmake-build-tool)
       [ -n "${CMAKE_GENERATOR:-}" ] || setup_on_windows || command -v make >/dev/null 2>&1
@@ -82,6 +83,7 @@ setup_present() {
 setup_label() {
   case "$1" in
     cxx) echo "a C++17 compiler (${CXX:-c++})" ;;
+    browser) echo "Chromium (${CHROMIUM:-chromium})" ;;
     crate:*) echo "the crate ${1#crate:}" ;;
     cmake-build-tool) echo "make (CMake's build tool)" ;;
     *) echo "${1#*:}" ;;
