@@ -37,9 +37,12 @@
 //! | macro | for a body that needs | it calls | the matcher that takes it |
 //! |---|---|---|---|
 //! | [`all_tuples!`] | the elements alone | `m!(T0);`<br>`m!(T0, T1);` | `$($T:ident),*` |
-//! | [`all_tuples_with_size!`] | the length: a constant, an array size, text in `concat!` | `m!(1usize, T0);`<br>`m!(2usize, T0, T1);` | `$len:expr, $($T:ident),*` |
-//! | [`all_tuples_enumerated!`] | field access, `self.$n` | `m!((0, T0));`<br>`m!((0, T0), (1, T1));` | `$(($n:tt, $T:ident)),*` |
+//! | [`all_tuples_with_size!`] | the length | `m!(1usize, T0);`<br>`m!(2usize, T0, T1);` | `$len:expr, $($T:ident),*` |
+//! | [`all_tuples_enumerated!`] | field access | `m!((0, T0));`<br>`m!((0, T0), (1, T1));` | `$(($n:tt, $T:ident)),*` |
 //! | [`all_tuples_enumerated_with_size!`] | both | `m!(1usize, (0, T0));`<br>`m!(2usize, (0, T0), (1, T1));` | `$len:expr, $(($n:tt, $T:ident)),*` |
+//!
+//! The length is a `usize` literal (`2usize`), for a constant, an array size
+//! or text in `concat!`; the index an unsuffixed one, for `self.$n`.
 //!
 //! With two prefixes, `m, 1, 2, P, p`, each element is a parenthesised tuple,
 //! `(P0, p0)`, taken by `$(($P:ident, $p:ident)),*`; the enumerated macros put
