@@ -636,7 +636,7 @@
 //! once outside the repetitions:
 //!
 //! ```
-//! # #![deny(unused)]
+//! # #![deny(unused_variables, unused_mut)]
 //! use all_tuples::all_tuples_enumerated;
 //! use std::fmt::Debug;
 //!
