@@ -5,13 +5,15 @@
 # more elements, and no availability badge, which the same crate without its
 # two doc_cfg attributes shows.
 # Also checks that the crate builds, tests and documents warning-free on stable;
-# its doctests include the README's example.
+# its doctests include the README's example. Last, this crate's own pages in
+# Chromium (scripts/docs-browser-check.sh).
 set -euo pipefail
 source "$(dirname "$0")/cargo-env.sh"
 cd "$project_root"
 
 manifest=tests/docs-crate/Cargo.toml
-export CARGO_TARGET_DIR="${CARGO_TARGET_DIR:-$project_root/target}/docs-check"
+target_root="${CARGO_TARGET_DIR:-$project_root/target}"
+export CARGO_TARGET_DIR="$target_root/docs-check"
 doc="$CARGO_TARGET_DIR/doc/tuple_docs"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
@@ -93,4 +95,5 @@ CARGO_TARGET_DIR="$CARGO_TARGET_DIR/plain" warning_free "${unstable[@]}" rustdoc
 grep -qF "$badge" "$CARGO_TARGET_DIR/plain/doc/tuple_docs/trait.Len.html" ||
   fail "Len: without the attributes the docs-only 1-tuple impl lacks its badge"
 
+CARGO_TARGET_DIR="$target_root" bash "$project_root/scripts/docs-browser-check.sh"
 echo "docs-check: ok ($doc)"

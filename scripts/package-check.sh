@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Checks the crate as it would be published: the package holds the Rust and
-# C++ sources, headers, README, CHANGELOG and licenses and nothing else; it
-# builds (cargo's own verification); and its tests pass from the unpacked
-# tarball.
+# C++ sources, headers, README, CHANGELOG and licenses that the build needs,
+# and the sources of the tests and examples, so that cargo drops no target
+# (it warns for each one whose file stays out), and nothing else; cargo
+# packages it without a warning; it builds (cargo's own verification); and
+# its tests pass from the unpacked tarball.
 set -euo pipefail
 source "$(dirname "$0")/cargo-env.sh"
 cd "$project_root"
@@ -17,7 +19,7 @@ cargo package --list --allow-dirty >"$work/list" 2>"$work/list.err" || {
   fail "cargo package --list"
 }
 
-allowed='^(Cargo\.toml|Cargo\.toml\.orig|Cargo\.lock|\.cargo_vcs_info\.json|README\.md|CHANGELOG\.md|LICENSE-MIT|LICENSE-APACHE|build\.rs|core/core\.flags|src/.*\.rs|core/.*\.(cpp|hpp|h))$'
+allowed='^(Cargo\.toml|Cargo\.toml\.orig|Cargo\.lock|\.cargo_vcs_info\.json|README\.md|CHANGELOG\.md|LICENSE-MIT|LICENSE-APACHE|build\.rs|core/core\.flags|src/.*\.rs|core/.*\.(cpp|hpp|h)|examples/[^/]*\.rs|tests/[^/]*\.rs|tests/ui/.*\.(rs|stderr)|tests/ui/rustc-version)$'
 if grep -Ev "$allowed" "$work/list" >"$work/extra"; then
   fail "files the build does not need are packaged: $(tr '\n' ' ' <"$work/extra")"
 fi
@@ -28,6 +30,13 @@ done
 while IFS= read -r file; do
   grep -qxF "$file" "$work/list" || fail "$file is not packaged"
 done < <(find core -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) | sort)
+# So does every target's source and the UI cases' snapshots.
+while IFS= read -r file; do
+  grep -qxF "$file" "$work/list" || fail "$file is not packaged"
+done < <({
+  find examples tests -maxdepth 1 -name '*.rs'
+  find tests/ui -path tests/ui/wip -prune -o -type f -print
+} | sort)
 echo "package-check: $(wc -l <"$work/list") files listed, all needed"
 
 # The lockfile that `cargo publish` would ship: Debian's registry lacks some
@@ -51,10 +60,7 @@ cargo package --allow-dirty ${lockfile[@]+"${lockfile[@]}"} >"$work/package.log"
   cat "$work/package.log" >&2
   fail "cargo package"
 }
-# Tests, examples and benches stay out of the package on purpose; cargo says so
-# once per target. Any other warning is a fault.
-if grep '^warning' "$work/package.log" |
-  grep -Ev '^warning: ignoring (test|example|bench) `[^`]+` as `[^`]+` is not included in the published package$'; then
+if grep '^warning' "$work/package.log"; then
   fail "cargo package warned"
 fi
 version=$(sed -n 's/^version = "\(.*\)"$/\1/p' Cargo.toml | head -n 1)

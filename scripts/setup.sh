@@ -5,7 +5,7 @@
 # cargo settings of cargo-env.sh reach them; also runs on its own.
 # Usage: [source] scripts/setup.sh NEED... [-- DEBIAN-PACKAGE...]
 #        scripts/setup.sh --list NEED...
-#   NEED: build, test, lint or bench (the table below); the packages after `--` are
+#   NEED: build, test, lint, bench or docs (the table below); the packages after `--` are
 #   checked by their Debian status (what CI needs besides). --list prints the
 #   Debian packages of the needs, one a line, present or not, and installs nothing.
 # Where crates.io is out of reach, the crates in Cargo.toml's build- and
@@ -27,6 +27,7 @@ bench     file:/usr/bin/time             time
 bench     header:benchmark/benchmark.h   libbenchmark-dev
 bench     crate:syn                      librust-syn-dev
 bench     crate:quote                    librust-quote-dev
+docs      browser                        chromium
 "
 
 source "$(dirname "${BASH_SOURCE[0]}")/cargo-env.sh"
@@ -60,6 +61,7 @@ setup_present() {
   local check=$1
   case "$check" in
     cxx) command -v "${CXX:-c++}" >/dev/null 2>&1 ;;
+    browser) command -v "${CHROMIUM:-chromium}" >/dev/null 2>&1 ;;
     # CMake's default generator is make's, except on Windows (Visual Studio's).
     cmake-build-tool)
       [ -n "${CMAKE_GENERATOR:-}" ] || setup_on_windows || command -v make >/dev/null 2>&1
@@ -81,6 +83,7 @@ setup_present() {
 setup_label() {
   case "$1" in
     cxx) echo "a C++17 compiler (${CXX:-c++})" ;;
+    browser) echo "Chromium (${CHROMIUM:-chromium})" ;;
     crate:*) echo "the crate ${1#crate:}" ;;
     cmake-build-tool) echo "make (CMake's build tool)" ;;
     *) echo "${1#*:}" ;;
@@ -125,8 +128,8 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --) shift; setup_packages=("$@"); break ;;
     --list) setup_list_only=yes ;;
-    build | test | lint | bench) setup_needs+=("$1") ;;
-    *) echo "setup: unknown need $1 (build, test, lint, bench)" >&2; exit 2 ;;
+    build | test | lint | bench | docs) setup_needs+=("$1") ;;
+    *) echo "setup: unknown need $1 (build, test, lint, bench, docs)" >&2; exit 2 ;;
   esac
   shift
 done

@@ -29,19 +29,50 @@
 //! assert_eq!(<()>::count(), 0);
 //! ```
 //!
-//! # The four macros
+//! # Which macro
 //!
-//! They read the same input and differ only in what each inner-macro call
-//! receives. For `m, 1, 2, P, p`:
+//! All four take the same input, `MACRO, START, END, PREFIX…`, and differ in
+//! what each call of the inner macro receives. With one prefix, `m, 1, 2, T`:
 //!
-//! | macro | expands to |
-//! |---|---|
-//! | [`all_tuples!`] | `m!((P0, p0)); m!((P0, p0), (P1, p1));` |
-//! | [`all_tuples_with_size!`] | `m!(1usize, (P0, p0)); m!(2usize, (P0, p0), (P1, p1));` |
-//! | [`all_tuples_enumerated!`] | `m!((0, P0, p0)); m!((0, P0, p0), (1, P1, p1));` |
-//! | [`all_tuples_enumerated_with_size!`] | `m!(1usize, (0, P0, p0)); m!(2usize, (0, P0, p0), (1, P1, p1));` |
+//! | macro | for a body that needs | it calls | the matcher that takes it |
+//! |---|---|---|---|
+//! | [`all_tuples!`] | the elements alone | `m!(T0);`<br>`m!(T0, T1);` | `$($T:ident),*` |
+//! | [`all_tuples_with_size!`] | the length | `m!(1usize, T0);`<br>`m!(2usize, T0, T1);` | `$len:expr, $($T:ident),*` |
+//! | [`all_tuples_enumerated!`] | field access | `m!((0, T0));`<br>`m!((0, T0), (1, T1));` | `$(($n:tt, $T:ident)),*` |
+//! | [`all_tuples_enumerated_with_size!`] | both | `m!(1usize, (0, T0));`<br>`m!(2usize, (0, T0), (1, T1));` | `$len:expr, $(($n:tt, $T:ident)),*` |
 //!
-//! Which one to pick, and the matcher each one needs: [below](#which-macro).
+//! The length is a `usize` literal (`2usize`), for a constant, an array size
+//! or text in `concat!`; the index an unsuffixed one, for `self.$n`.
+//!
+//! With two prefixes, `m, 1, 2, P, p`, each element is a parenthesised tuple,
+//! `(P0, p0)`, taken by `$(($P:ident, $p:ident)),*`; the enumerated macros put
+//! the index first, `(0, P0, p0)`, taken by `$(($n:tt, $P:ident, $p:ident)),*`.
+//! Arity 0 (`START` 0) gets no element: `m!();`, or `m!(0usize,);` with the
+//! length. A matcher that does not fit fails at the call: rustc's message for
+//! each mistake, and the fix, are in [When your inner macro does not
+//! match](#when-your-inner-macro-does-not-match).
+//!
+//! # What adopting costs
+//!
+//! - Rust 1.63 or later (checked with 1.63, the current stable and nightly).
+//!   A crate that declares an older `rust-version` (one adopter had 1.51)
+//!   cannot build below 1.63 any more, and cargo does not tell it so: raise
+//!   it to `rust-version = "1.63"` or later in its `Cargo.toml`.
+//! - A C++17 compiler (g++, clang++ or MSVC) in every build of every crate
+//!   that depends on this one, directly or not: the build script compiles the
+//!   macros' C++ core on the building machine ([Building](#building)). A
+//!   machine without one cannot build the dependent crate at all.
+//! - The clean build: about 1.0 s at one job and 0.75 s at cargo's default,
+//!   0.58 of what a proc macro whose build script compiles one empty C++ file
+//!   through today's `cc` takes. A published crate with no dependencies of
+//!   its own went from 0.66 s to 1.67 s at one job when its tuple impls
+//!   became one call. No `cc` is built but on MSVC hosts.
+//! - The expansion itself costs the compiler about what the same impls
+//!   written by hand do.
+//!
+//! The figures, the machine they come from and the commands that measure
+//! them: [bench/README.md](https://github.com/all-tuples/all-tuples/blob/main/bench/README.md)
+//! in the repository.
 //!
 //! # What it cannot do
 //!
@@ -59,26 +90,6 @@
 //! - or keep the hand-written list for the items named per arity, and call
 //!   a macro here for the impls that are not.
 //!
-//! # What adopting costs
-//!
-//! - Rust 1.63 or later (checked with 1.63, the current stable and nightly).
-//!   A crate whose minimum Rust version is older gets 1.63 as its own by
-//!   depending on this one.
-//! - A C++17 compiler (g++, clang++ or MSVC) in every build of every crate
-//!   that depends on this one, directly or not: the build script compiles the
-//!   macros' C++ core on the building machine ([Building](#building)). A
-//!   machine without one cannot build the dependent crate at all.
-//! - The clean build: about 1.0 s at one job and 0.75 s at cargo's default
-//!   on the machine of the repository's bench/README.md, 0.58 of what a
-//!   proc macro whose build script compiles one empty C++ file through
-//!   today's `cc` takes. A published crate with no dependencies of its own
-//!   went from 0.66 s to 1.67 s at one job when its tuple impls became one
-//!   call. No `cc` is built but on MSVC hosts. `bash bench/run.sh build`
-//!   and `bash bench/run.sh migration` in the repository measure them.
-//! - The expansion itself costs the compiler about what the same impls
-//!   written by hand do: the repository's bench/README.md gives the
-//!   figures, which `bash bench/run.sh expansion` there measures.
-//!
 //! # Grammar
 //!
 //! Every macro takes, in this order:
@@ -90,7 +101,8 @@
 //! ```
 //!
 //! - `MACRO`: the name of the inner macro, a single identifier (keywords and
-//!   raw identifiers such as `r#loop` included; not a path). It is called as
+//!   raw identifiers such as `r#loop` included; not a path: `use` the macro
+//!   and pass its name). It is called as
 //!   `MACRO!(…);` where the invocation stands, so it must be in scope there.
 //! - `START`, `END`: the first and the last arity, both included. Each is a
 //!   plain decimal integer literal: digits only (leading zeros are fine), no
@@ -156,68 +168,6 @@
 //! assert_eq!(seen[9..], ["0usize ,", "1usize , (0,)", "2usize , (0,) , (1,)"]);
 //! ```
 //!
-//! # The index and the arity together
-//!
-//! [`all_tuples_enumerated_with_size!`] gives the arity as a literal, then each
-//! element with its index. The arity reads `2usize`: constants and array
-//! lengths take it as it is, and `concat!` writes it as `2`:
-//!
-//! ```
-//! use all_tuples::all_tuples_enumerated_with_size;
-//!
-//! trait Expecting {
-//!     const EXPECTING: &'static str;
-//!     fn fields(&self) -> Vec<String>;
-//! }
-//!
-//! macro_rules! impl_expecting {
-//!     ($N:expr, $(($i:tt, $T:ident)),*) => {
-//!         impl<$($T: ToString),*> Expecting for ($($T,)*) {
-//!             const EXPECTING: &'static str = concat!("a tuple of size ", $N);
-//!             fn fields(&self) -> Vec<String> {
-//!                 let fields: [String; $N] = [$(self.$i.to_string()),*];
-//!                 fields.to_vec()
-//!             }
-//!         }
-//!     };
-//! }
-//!
-//! all_tuples_enumerated_with_size!(impl_expecting, 0, 12, T);
-//!
-//! assert_eq!(<(u8, char)>::EXPECTING, "a tuple of size 2");
-//! assert_eq!((7, 'x').fields(), ["7", "x"]);
-//! assert_eq!(<()>::EXPECTING, "a tuple of size 0");
-//! ```
-//!
-//! [`all_tuples_enumerated!`] alone gives each element's index; the arity is
-//! then the number of indices, a constant but not a literal, which `concat!`
-//! does not take:
-//!
-//! ```
-//! use all_tuples::all_tuples_enumerated;
-//!
-//! trait Labels {
-//!     const LEN: usize;
-//!     fn labels(&self) -> Vec<String>;
-//! }
-//!
-//! macro_rules! impl_labels {
-//!     ($(($i:tt, $T:ident)),*) => {
-//!         impl<$($T: std::fmt::Debug),*> Labels for ($($T,)*) {
-//!             const LEN: usize = <[usize]>::len(&[$($i),*]);
-//!             fn labels(&self) -> Vec<String> {
-//!                 vec![$(format!("{} of {}: {:?}", $i + 1, Self::LEN, self.$i)),*]
-//!             }
-//!         }
-//!     };
-//! }
-//!
-//! all_tuples_enumerated!(impl_labels, 0, 12, T);
-//!
-//! assert_eq!((7, 'x').labels(), ["1 of 2: 7", "2 of 2: 'x'"]);
-//! assert_eq!(<()>::LEN, 0);
-//! ```
-//!
 //! # Errors
 //!
 //! A malformed invocation expands to exactly one `compile_error!`, placed at
@@ -228,7 +178,7 @@
 //! | message | cause |
 //! |---|---|
 //! | expected identifier | the inner macro's name is missing or is not an identifier; also a leading attribute that is not exactly the fake-variadic one, reported at its `#` |
-//! | expected `,` | a comma is missing after the name, `START` or `END` (`m, 1, 2` lacks the one after `END`) |
+//! | expected `,` | a comma is missing after the name, `START` or `END` (`m, 1, 2` lacks the one after `END`); or the name is a path, `crate::m`, reported at its `::`: pass the bare name of a macro in scope at the call (`use` one defined elsewhere) |
 //! | expected integer literal | `START` or `END` is not a literal: `-1`, a name, a `$n:expr` fragment |
 //! | Parser failed: expected integer literal, because invalid digit found in string, found Literal { … } at LineColumn { line: L, column: C } | a literal that is not plain decimal digits: `1usize`, `1_000`, `0x10`, `1.0`, `"3"` |
 //! | Parser failed: expected integer literal, because number too large to fit in target type, found … | a literal above 2¹²⁸ − 1 |
@@ -238,7 +188,6 @@
 //! | `end` is too large: the expansion would hold more than 16777216 tokens | the size limit below (reported at `END`) |
 //! | `end` is too large: the expansion would hold more than 134217728 bytes of identifiers | the size limit on formed identifiers below (reported at `END`) |
 //!
-//! The one attribute accepted in front of the name is `#[doc(fake_variadic)]`.
 //! The "Parser failed" messages show the literal's debug form, `Literal { kind:
 //! Integer, symbol: "1", suffix: Some("usize"), span: … }` for `1usize`, and
 //! the line and 0-based column of the token. Checks run in this order and only
@@ -266,12 +215,198 @@
 //! | `$( … ),+` in the body, `impl<$($T),+>`, with `START` 0 and a matcher that takes `*` | this must repeat at least once, at the repetition in the inner macro's body; the call is not named | `$( … ),*` in the body too |
 //! | the arity passed where `isize` is expected, `f($len)` for `fn f(n: isize)` | `error[E0308]: mismatched types`, spanning the whole call, labelled "expected `isize`, found `usize`", with `f` in the body labelled "arguments to this function are incorrect"; one error per arity | `$len as isize`. rustc's help, "change the type of the numeric literal from `usize` to `isize`", proposes `all_tuples_enumerated_with_size!(…)isize;`, which cannot be applied: the literal is made by the macro, not written in the call |
 //! | the last element matched after a repetition, `($($xs:ident,)* $last:ident)` | local ambiguity when calling macro `impl_last`: multiple parsing options: built-in NTs ident ('xs') or ident ('last'). | see [a special first or last element](#a-special-first-or-last-element) |
+//! | a matcher for the `_with_size` macros, `$len:expr, $(($i:tt, $T:ident)),*`, fed by [`all_tuples_enumerated!`] | from `START` 1: unexpected end of macro invocation, at the end of the call, with the note "while trying to match `,`". From 2: no error at the match, since `$len` takes the first element, `(0, T0)`; where the body uses `$len`, ``error[E0425]: cannot find value `T0` in this scope``, spanning the whole call, then one per arity such as ``error[E0609]: no field `1` on type `&(T1,)` ``, at `self.$i` | call [`all_tuples_enumerated_with_size!`], which gives the arity first, or drop `$len:expr,` |
+//! | a special first element under an enumerated macro, `($A:ident $(, ($i:tt, $T:ident))*)` | no rules expected `(`, spanning the whole call, with the note "while trying to match meta-variable `$A:ident`" | the first element is a tuple too: `(($_0:tt, $A:ident) $(, ($i:tt, $T:ident))*)` ([an example](#a-special-first-or-last-element)) |
+//! | a hand-written list's `0: A` elements, `$($fld:tt : $typ:ident),*`, fed by an enumerated macro | unexpected end of macro invocation, at the end of the call, where nothing is missing, then no rules expected `,`, spanning the whole call, both with the note "while trying to match `:`" | `$(($fld:tt, $typ:ident)),*`: each element is `(0, T0)` |
+//! | a parameter that only the elements use, `f` in `fn for_each<F: Fn(&dyn Debug)>(&self, f: F)`, from `START` 0 | ``warning: unused variable: `f` ``, at the parameter: the impl for `()` has no element | `let _ = &f;` in the body, which uses it at every arity ([an example](#arity-0-and-1)), or start at 1 and write the impl for `()` apart |
+//! | a fake-variadic call in a crate that does not declare the cfg `docsrs_dep` | ``warning: unexpected `cfg` condition name: `docsrs_dep` ``, at the call, with rustc's help "try updating your dependency with `cargo update -p all_tuples`", which does not help: no version of this crate is without the cfg | declare the cfg in your crate ([step 2 below](#fake-variadic-documentation)) |
 //! | a keyword prefix, `ref`, with `#[doc(fake_variadic)]`, the inner macro binding `let ($($t,)*) = self;` | expected identifier, found `,`, at the `,` after `$t`: the 1-tuple gets the bare prefix, and `ref` cannot name a binding | the raw prefix `r#ref`, which gives `r#ref` and `r#ref0`, `r#ref1`, … |
 //!
-//! The separator mistakes, the `+` in the body, the ambiguity and the keyword
-//! prefix each give one error, however many arities the call has; the
+//! The separator mistakes, the `+` in the body, the ambiguity, the bare first
+//! element and the keyword prefix each give one error, however many arities the
+//! call has; the
 //! mismatched type gives one per arity, all alike (12 for `1, 12`). The
 //! ambiguity's message names your inner macro and its meta-variables.
+//!
+//! # Size limit
+//!
+//! One invocation may expand to at most 16 777 216 (2²⁴) token trees, counting a
+//! delimited group as one tree plus its content. The size is computed from the
+//! arguments before anything is expanded, so a runaway `END` costs nothing but
+//! the error. From `START` 0 the largest `END` accepted is:
+//!
+//! | macro | one prefix (`T`) | two prefixes (`P, p`) |
+//! |---|---:|---:|
+//! | [`all_tuples!`] | 4 092 | 2 588 |
+//! | [`all_tuples_with_size!`] | 4 091 | 2 587 |
+//! | [`all_tuples_enumerated!`] | 2 588 | 2 187 |
+//! | [`all_tuples_enumerated_with_size!`] | 2 587 | 2 187 |
+//!
+//! and 4 to 13 less with `#[doc(fake_variadic)]`. A single arity
+//! (`START` = `END`) may go much higher, into the millions.
+//!
+//! The identifiers that the expansion forms (`P0`, `p1`, …) may also hold at
+//! most 134 217 728 (2²⁷) bytes: each prefix's length plus the digits of the
+//! index, for every prefix and every index below `END`. This bounds the
+//! compiler's memory where the prefixes are long. It is what stops a single
+//! arity (`START` = `END`) with a long prefix: one prefix of 10 000 characters
+//! allows `END` up to 13 416, one of 1 000 up to 133 527. From `START` 0 the
+//! token limit comes first, at the `END`s above, for prefixes of up to 32 000
+//! characters.
+//!
+//! # Fake-variadic documentation
+//!
+//! With `#[doc(fake_variadic)]` in front of the inner macro's name, rustdoc
+//! shows a single impl for `(T₁, T₂, …, Tₙ)` with a sentence such as "This
+//! trait is implemented for tuples down to 1 up to 12 items long." in place of
+//! one impl per arity. The attributes take effect only in builds with the cfg
+//! `docsrs` or `docsrs_dep`; ordinary builds are unchanged. Each call of the
+//! inner macro but the one for arity 0 then starts with attributes (after the
+//! arity and its comma for [`all_tuples_with_size!`] and
+//! [`all_tuples_enumerated_with_size!`]), so the inner macro must accept them
+//! and put them on its impl. For `#[doc(fake_variadic)] m, 1, 3, T`
+//! the expansion is (laid out here to fit the page):
+//!
+//! ```text
+//! m!(
+//!     #[cfg_attr(any(docsrs, docsrs_dep), doc(fake_variadic))]
+//!     #[cfg_attr(
+//!         any(docsrs, docsrs_dep),
+//!         doc = "This trait is implemented for tuples down to 1 up to 3 items long."
+//!     )]
+//!     T
+//! );
+//! m!(#[cfg_attr(any(docsrs, docsrs_dep), doc(hidden))] T0, T1);
+//! m!(#[cfg_attr(any(docsrs, docsrs_dep), doc(hidden))] T0, T1, T2);
+//! ```
+//!
+//! The 1-tuple gets the bare prefixes (`T`, or `(P, p)` with two prefixes,
+//! `(0, T)` enumerated), so its impl reads `impl<T> … for (T,)`, which rustdoc
+//! renders as `(T₁, T₂, …, Tₙ)`. Arity 0 gets no attribute and keeps its own
+//! impl of `()`. When `START` is 2 or more, one more call for the 1-tuple comes
+//! after `END`, gated by `#[cfg(any(docsrs, docsrs_dep))]`: that impl exists
+//! only in documentation builds. Do not implement the trait for 1-tuples by
+//! hand then: in documentation builds the two impls conflict (E0119).
+//!
+//! What the crate that invokes the macro needs:
+//!
+//! 1. At the top of its `lib.rs`, because `doc(fake_variadic)` is a rustdoc
+//!    internal that rustc rejects without the feature:
+//!    ```rust
+//!    #![cfg_attr(any(docsrs, docsrs_dep), feature(rustdoc_internals))]
+//!    #![cfg_attr(any(docsrs, docsrs_dep), allow(internal_features))]
+//!    ```
+//! 2. A declaration of the cfg `docsrs_dep`. Rust 1.80 and later check cfg
+//!    names, and without it every expansion warns (rustc 1.95, at the call,
+//!    adding that "this warning originates in the macro `all_tuples`"):
+//!    ```text
+//!    warning: unexpected `cfg` condition name: `docsrs_dep`
+//!    ```
+//!    Its help line, "try updating your dependency with `cargo update -p
+//!    all_tuples`", does not help: every version of this crate emits the cfg.
+//!    Earlier compilers do not check cfgs. Declare it in one of two ways:
+//!    - From cargo 1.74 on, in the `Cargo.toml`; earlier cargo warns
+//!      `unused manifest key: lints` (seen with cargo 1.65):
+//!      ```toml
+//!      [lints.rust]
+//!      unexpected_cfgs = { level = "warn", check-cfg = ['cfg(docsrs_dep)'] }
+//!      ```
+//!    - With any version, from a build script that prints the declaration
+//!      only to compilers that check cfgs: cargo 1.65 warns about the line
+//!      itself (`cargo:rustc-check-cfg requires -Zcheck-cfg=output flag`).
+//!      Use this form while the crate supports Rust older than 1.74:
+//!      ```
+//!      // build.rs
+//!      use std::process::Command;
+//!
+//!      fn main() {
+//!          println!("cargo:rerun-if-changed=build.rs");
+//!          let rustc = std::env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
+//!          let version = Command::new(rustc).arg("--version").output().ok();
+//!          let version = version.and_then(|out| String::from_utf8(out.stdout).ok());
+//!          // "rustc 1.95.0 (…)": the minor version.
+//!          let minor = version.as_deref().and_then(|v| v.split('.').nth(1)?.parse().ok());
+//!          if minor.map_or(false, |minor: u32| minor >= 80) {
+//!              println!("cargo:rustc-check-cfg=cfg(docsrs_dep)");
+//!          }
+//!      }
+//!      ```
+//! 3. Nothing for docs.rs, which passes `--cfg docsrs` to every build by
+//!    itself (since 2024). Where another host or tool builds the docs, tell
+//!    it in the `Cargo.toml` (this crate does):
+//!    ```toml
+//!    [package.metadata.docs.rs]
+//!    rustdoc-args = ["--cfg", "docsrs"]
+//!    ```
+//! 4. Optionally, two more crate attributes: when `START` is 2 or more,
+//!    rustdoc marks the docs-only 1-tuple impl "Available on docsrs or
+//!    docsrs_dep only", which reads as if the trait were not implemented in
+//!    ordinary builds. These hide the badge (checked with nightly 2026-05):
+//!    ```rust
+//!    #![cfg_attr(docsrs, feature(doc_cfg))]
+//!    #![cfg_attr(docsrs, doc(auto_cfg(hide(docsrs, docsrs_dep))))]
+//!    ```
+//! 5. To see the result locally, build the docs the same way (the features
+//!    need a nightly compiler):
+//!    ```text
+//!    cargo +nightly rustdoc --lib -- --cfg docsrs
+//!    ```
+//!    A missing attribute of step 1 breaks this build alone: ordinary builds
+//!    never see the cfg, so the first to fail would be docs.rs, after
+//!    publishing. Run this build in your CI.
+//!
+//!    `docsrs_dep` is the cfg for compiling the crate as a dependency of a
+//!    crate whose docs are built, with `RUSTFLAGS="--cfg docsrs_dep"`, so that
+//!    impls it re-exports render the same way.
+//!
+//! rustfmt lays a call that starts with the attribute out one argument per
+//! line; `#[rustfmt::skip]` on the call keeps it on one.
+//!
+//! An inner macro written for it, here built without the cfgs, so every impl
+//! is an ordinary one:
+//!
+//! ```
+//! # #![cfg_attr(any(docsrs, docsrs_dep), feature(rustdoc_internals))]
+//! # #![cfg_attr(any(docsrs, docsrs_dep), allow(internal_features))]
+//! use all_tuples::all_tuples;
+//! use std::fmt::Debug;
+//!
+//! /// Renders every element of a tuple.
+//! pub trait Describe {
+//!     fn describe(&self) -> Vec<String>;
+//! }
+//!
+//! macro_rules! impl_describe {
+//!     ($(#[$meta:meta])* $(($T:ident, $t:ident)),*) => {
+//!         $(#[$meta])*
+//!         impl<$($T: Debug),*> Describe for ($($T,)*) {
+//!             fn describe(&self) -> Vec<String> {
+//!                 let ($($t,)*) = self;
+//!                 vec![$(format!("{:?}", $t)),*]
+//!             }
+//!         }
+//!     };
+//! }
+//!
+//! all_tuples!(#[doc(fake_variadic)] impl_describe, 1, 12, T, t);
+//!
+//! assert_eq!((7,).describe(), ["7"]);
+//! assert_eq!((1, 'x', "y").describe(), ["1", "'x'", "\"y\""]);
+//! ```
+//!
+//! # Building
+//!
+//! The macros' logic is a C++17 core compiled by the crate's build script, so
+//! building needs a C++17 compiler (g++, clang++ or MSVC). The script reads
+//! `CXX`, `CXXFLAGS` and their other names as the `cc` crate documents them,
+//! and builds `cc` only on MSVC hosts, where it finds cl; the
+//! [README](https://github.com/all-tuples/all-tuples/blob/main/README.md#requirements)
+//! lists what it reads. Flags that a library loaded into rustc cannot take (LTO,
+//! sanitizers, another calling convention or data layout, …) are left out of
+//! the core's compile and named in `cargo build -vv`. The core uses the C
+//! library alone: no C++ standard library is linked, so the compiler runs that
+//! load the macros load nothing more. The minimum supported Rust version is
+//! 1.63.
 //!
 //! # Replacing a hand-written list
 //!
@@ -374,9 +509,8 @@
 //!   `$( … ),*`, not `$( … )+` or `$( … ,)*`.
 //! - With an index, each element is a parenthesised tuple with the index
 //!   first: `$(($n:tt, $T:ident)),*`.
-//! - With several prefixes, each element is a parenthesised tuple too:
-//!   `all_tuples!(m, 1, 16, T, t)` needs `$(($T:ident, $t:ident)),*`, and
-//!   [`all_tuples_enumerated!`] with the same prefixes `$(($n:tt, $T:ident, $t:ident)),*`.
+//! - With several prefixes, each element is a parenthesised tuple too, as
+//!   [Which macro](#which-macro) shows.
 //! - `*` where the list had `+`, in the matcher and the body, once `START` is 0.
 //! - The arity is a `usize` literal (`3usize`): where the list passed its
 //!   number to an `isize` parameter, write `$len as isize`.
@@ -495,6 +629,41 @@
 //! assert_eq!((7,).to_value(), Value::List(vec![Value::Int(7)]));
 //! ```
 //!
+//! At arity 0 the repetitions vanish, and with them every use of a parameter
+//! that only the elements use: a closure `f` applied to each element gives
+//! ``warning: unused variable: `f` `` in the impl for `()`, with rustc 1.95's
+//! help "`f` is captured in macro and introduced a unused variable". Use it
+//! once outside the repetitions:
+//!
+//! ```
+//! # #![deny(unused_variables, unused_mut)]
+//! use all_tuples::all_tuples_enumerated;
+//! use std::fmt::Debug;
+//!
+//! trait ForEach {
+//!     fn for_each<F: FnMut(&dyn Debug)>(&self, f: F);
+//! }
+//!
+//! macro_rules! impl_for_each {
+//!     ($(($i:tt, $T:ident)),*) => {
+//!         impl<$($T: Debug),*> ForEach for ($($T,)*) {
+//!             fn for_each<F: FnMut(&dyn Debug)>(&self, mut f: F) {
+//!                 // The impl for `()` uses `f` nowhere else.
+//!                 let _ = &mut f;
+//!                 $(f(&self.$i);)*
+//!             }
+//!         }
+//!     };
+//! }
+//!
+//! all_tuples_enumerated!(impl_for_each, 0, 12, T);
+//!
+//! let mut seen = Vec::new();
+//! (1, 'x').for_each(|value| seen.push(format!("{:?}", value)));
+//! assert_eq!(seen, ["1", "'x'"]);
+//! ().for_each(|_| unreachable!());
+//! ```
+//!
 //! ## A special first or last element
 //!
 //! A first element treated apart is matched before the rest:
@@ -524,6 +693,36 @@
 //!
 //! assert_eq!(*(7,).head(), 7);
 //! assert_eq!(*("x", 2, 3.5).head(), "x");
+//! ```
+//!
+//! Under an enumerated macro the first element is a parenthesised tuple like
+//! the others, `(0, T0)`: match it as `($_0:tt, $A:ident)`. Matched as
+//! `$A:ident` it gives "no rules expected `(`" (see [the
+//! table](#when-your-inner-macro-does-not-match)).
+//!
+//! ```
+//! use all_tuples::all_tuples_enumerated;
+//!
+//! trait SplitFirst {
+//!     type First;
+//!     fn split_first(&self) -> (&Self::First, Vec<String>);
+//! }
+//!
+//! macro_rules! impl_split_first {
+//!     (($_0:tt, $A:ident) $(, ($i:tt, $T:ident))*) => {
+//!         impl<$A, $($T: ToString),*> SplitFirst for ($A, $($T,)*) {
+//!             type First = $A;
+//!             fn split_first(&self) -> (&$A, Vec<String>) {
+//!                 (&self.0, vec![$(self.$i.to_string()),*])
+//!             }
+//!         }
+//!     };
+//! }
+//!
+//! all_tuples_enumerated!(impl_split_first, 1, 12, T);
+//!
+//! assert_eq!(("x", 2, 'c').split_first(), (&"x", vec!["2".to_string(), "c".to_string()]));
+//! assert_eq!((7,).split_first(), (&7, Vec::new()));
 //! ```
 //!
 //! A last element cannot be matched that way. With
@@ -608,9 +807,71 @@
 //! check for every element of every arity. For a crate that holds only these
 //! impls, from 1 to 16 elements, rustc 1.95 took 592 million instructions
 //! with the branch and 495 million with the helper, 0.84 times as many, where
-//! every element taking a part alike took 447 million. In the repository,
-//! `bash bench/last-element.sh` measures this with
-//! `valgrind --tool=cachegrind --cache-sim=no` (see bench/README.md).
+//! every element taking a part alike took 447 million, counted with
+//! `valgrind --tool=cachegrind --cache-sim=no` (the benchmark is in the
+//! repository: [bench/README.md](https://github.com/all-tuples/all-tuples/blob/main/bench/README.md)).
+//!
+//! ## The index and the arity together
+//!
+//! [`all_tuples_enumerated_with_size!`] gives the arity as a literal, then each
+//! element with its index. The arity reads `2usize`: constants and array
+//! lengths take it as it is, and `concat!` writes it as `2`:
+//!
+//! ```
+//! use all_tuples::all_tuples_enumerated_with_size;
+//!
+//! trait Expecting {
+//!     const EXPECTING: &'static str;
+//!     fn fields(&self) -> Vec<String>;
+//! }
+//!
+//! macro_rules! impl_expecting {
+//!     ($N:expr, $(($i:tt, $T:ident)),*) => {
+//!         impl<$($T: ToString),*> Expecting for ($($T,)*) {
+//!             const EXPECTING: &'static str = concat!("a tuple of size ", $N);
+//!             fn fields(&self) -> Vec<String> {
+//!                 let fields: [String; $N] = [$(self.$i.to_string()),*];
+//!                 fields.to_vec()
+//!             }
+//!         }
+//!     };
+//! }
+//!
+//! all_tuples_enumerated_with_size!(impl_expecting, 0, 12, T);
+//!
+//! assert_eq!(<(u8, char)>::EXPECTING, "a tuple of size 2");
+//! assert_eq!((7, 'x').fields(), ["7", "x"]);
+//! assert_eq!(<()>::EXPECTING, "a tuple of size 0");
+//! ```
+//!
+//! [`all_tuples_enumerated!`] alone gives each element's index; the arity is
+//! then the number of indices, a constant but not a literal, which `concat!`
+//! does not take:
+//!
+//! ```
+//! use all_tuples::all_tuples_enumerated;
+//!
+//! trait Labels {
+//!     const LEN: usize;
+//!     fn labels(&self) -> Vec<String>;
+//! }
+//!
+//! macro_rules! impl_labels {
+//!     ($(($i:tt, $T:ident)),*) => {
+//!         impl<$($T: std::fmt::Debug),*> Labels for ($($T,)*) {
+//!             const LEN: usize = <[usize]>::len(&[$($i),*]);
+//!             fn labels(&self) -> Vec<String> {
+//!                 vec![$(format!("{} of {}: {:?}", $i + 1, Self::LEN, self.$i)),*]
+//!             }
+//!         }
+//!     };
+//! }
+//!
+//! all_tuples_enumerated!(impl_labels, 0, 12, T);
+//!
+//! assert_eq!((7, 'x').labels(), ["1 of 2: 7", "2 of 2: 'x'"]);
+//! assert_eq!(<()>::LEN, 0);
+//! ```
 //!
 //! ## Keywords as prefixes
 //!
@@ -661,190 +922,6 @@
 //!   ```
 //!   An impl whose body did not parse shows `/*ERROR*/` there, such as
 //!   `fn duplicate(&self) -> Self { (/*ERROR*/) }` in the impl for `()`.
-//!
-//! ## Which macro
-//!
-//! | the body needs | macro | its matcher, with one prefix |
-//! |---|---|---|
-//! | the elements alone | [`all_tuples!`] | `$($T:ident),*` |
-//! | the length: a constant, an array size, text in `concat!` | [`all_tuples_with_size!`] | `$len:expr, $($T:ident),*` |
-//! | field access, `self.$n` | [`all_tuples_enumerated!`] | `$(($n:tt, $T:ident)),*` |
-//! | both | [`all_tuples_enumerated_with_size!`] | `$len:expr, $(($n:tt, $T:ident)),*` |
-//!
-//! # Size limit
-//!
-//! One invocation may expand to at most 16 777 216 (2²⁴) token trees, counting a
-//! delimited group as one tree plus its content. The size is computed from the
-//! arguments before anything is expanded, so a runaway `END` costs nothing but
-//! the error. From `START` 0 the largest `END` accepted is:
-//!
-//! | prefixes | [`all_tuples!`] | [`all_tuples_with_size!`] | [`all_tuples_enumerated!`] | [`all_tuples_enumerated_with_size!`] |
-//! |---|---:|---:|---:|---:|
-//! | one (`T`) | 4 092 | 4 091 | 2 588 | 2 587 |
-//! | two (`P, p`) | 2 588 | 2 587 | 2 187 | 2 187 |
-//!
-//! and 4 to 13 less with `#[doc(fake_variadic)]`. A single arity
-//! (`START` = `END`) may go much higher, into the millions.
-//!
-//! The identifiers that the expansion forms (`P0`, `p1`, …) may also hold at
-//! most 134 217 728 (2²⁷) bytes: each prefix's length plus the digits of the
-//! index, for every prefix and every index below `END`. This bounds the
-//! compiler's memory where the prefixes are long. It is what stops a single
-//! arity (`START` = `END`) with a long prefix: one prefix of 10 000 characters
-//! allows `END` up to 13 416, one of 1 000 up to 133 527. From `START` 0 the
-//! token limit comes first, at the `END`s above, for prefixes of up to 32 000
-//! characters.
-//!
-//! # Fake-variadic documentation
-//!
-//! With `#[doc(fake_variadic)]` in front of the inner macro's name, rustdoc
-//! shows a single impl for `(T₁, T₂, …, Tₙ)` with a sentence such as "This
-//! trait is implemented for tuples down to 1 up to 12 items long." in place of
-//! one impl per arity. The attributes take effect only in builds with the cfg
-//! `docsrs` or `docsrs_dep`; ordinary builds are unchanged. Each call of the
-//! inner macro but the one for arity 0 then starts with attributes (after the
-//! arity and its comma for [`all_tuples_with_size!`] and
-//! [`all_tuples_enumerated_with_size!`]), so the inner macro must accept them
-//! and put them on its impl. For `#[doc(fake_variadic)] m, 1, 3, T`
-//! the expansion is (laid out here to fit the page):
-//!
-//! ```text
-//! m!(
-//!     #[cfg_attr(any(docsrs, docsrs_dep), doc(fake_variadic))]
-//!     #[cfg_attr(
-//!         any(docsrs, docsrs_dep),
-//!         doc = "This trait is implemented for tuples down to 1 up to 3 items long."
-//!     )]
-//!     T
-//! );
-//! m!(#[cfg_attr(any(docsrs, docsrs_dep), doc(hidden))] T0, T1);
-//! m!(#[cfg_attr(any(docsrs, docsrs_dep), doc(hidden))] T0, T1, T2);
-//! ```
-//!
-//! The 1-tuple gets the bare prefixes (`T`, or `(P, p)` with two prefixes,
-//! `(0, T)` enumerated), so its impl reads `impl<T> … for (T,)`, which rustdoc
-//! renders as `(T₁, T₂, …, Tₙ)`. Arity 0 gets no attribute and keeps its own
-//! impl of `()`. When `START` is 2 or more, one more call for the 1-tuple comes
-//! after `END`, gated by `#[cfg(any(docsrs, docsrs_dep))]`: that impl exists
-//! only in documentation builds. Do not implement the trait for 1-tuples by
-//! hand then: in documentation builds the two impls conflict (E0119).
-//!
-//! What the crate that invokes the macro needs:
-//!
-//! 1. At the top of its `lib.rs`, because `doc(fake_variadic)` is a rustdoc
-//!    internal that rustc rejects without the feature:
-//!    ```text
-//!    #![cfg_attr(any(docsrs, docsrs_dep), feature(rustdoc_internals))]
-//!    #![cfg_attr(any(docsrs, docsrs_dep), allow(internal_features))]
-//!    ```
-//! 2. A declaration of the cfg `docsrs_dep`. Rust 1.80 and later check cfg
-//!    names, and without it every expansion warns (rustc 1.95, at the call,
-//!    adding that "this warning originates in the macro `all_tuples`"):
-//!    ```text
-//!    warning: unexpected `cfg` condition name: `docsrs_dep`
-//!    ```
-//!    Earlier compilers do not check cfgs. Declare it in one of two ways:
-//!    - From cargo 1.74 on, in the `Cargo.toml`; earlier cargo warns
-//!      `unused manifest key: lints` (seen with cargo 1.65):
-//!      ```toml
-//!      [lints.rust]
-//!      unexpected_cfgs = { level = "warn", check-cfg = ['cfg(docsrs_dep)'] }
-//!      ```
-//!    - With any version, from a build script that prints the declaration
-//!      only to compilers that check cfgs: cargo 1.65 warns about the line
-//!      itself (`cargo:rustc-check-cfg requires -Zcheck-cfg=output flag`).
-//!      Use this form while the crate supports Rust older than 1.74:
-//!      ```
-//!      // build.rs
-//!      use std::process::Command;
-//!
-//!      fn main() {
-//!          println!("cargo:rerun-if-changed=build.rs");
-//!          let rustc = std::env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
-//!          let version = Command::new(rustc).arg("--version").output().ok();
-//!          let version = version.and_then(|out| String::from_utf8(out.stdout).ok());
-//!          // "rustc 1.95.0 (…)": the minor version.
-//!          let minor = version.as_deref().and_then(|v| v.split('.').nth(1)?.parse().ok());
-//!          if minor.map_or(false, |minor: u32| minor >= 80) {
-//!              println!("cargo:rustc-check-cfg=cfg(docsrs_dep)");
-//!          }
-//!      }
-//!      ```
-//! 3. Nothing for docs.rs, which passes `--cfg docsrs` to every build by
-//!    itself (since 2024). Where another host or tool builds the docs, tell
-//!    it in the `Cargo.toml` (this crate does):
-//!    ```toml
-//!    [package.metadata.docs.rs]
-//!    rustdoc-args = ["--cfg", "docsrs"]
-//!    ```
-//! 4. Optionally, two more crate attributes: when `START` is 2 or more,
-//!    rustdoc marks the docs-only 1-tuple impl "Available on docsrs or
-//!    docsrs_dep only", which reads as if the trait were not implemented in
-//!    ordinary builds. These hide the badge (checked with nightly 2026-05):
-//!    ```text
-//!    #![cfg_attr(docsrs, feature(doc_cfg))]
-//!    #![cfg_attr(docsrs, doc(auto_cfg(hide(docsrs, docsrs_dep))))]
-//!    ```
-//! 5. To see the result locally, build the docs the same way (the features
-//!    need a nightly compiler):
-//!    ```text
-//!    cargo +nightly rustdoc --lib -- --cfg docsrs
-//!    ```
-//!    A missing attribute of step 1 breaks this build alone: ordinary builds
-//!    never see the cfg, so the first to fail would be docs.rs, after
-//!    publishing. Run this build in your CI.
-//!
-//!    `docsrs_dep` is the cfg for compiling the crate as a dependency of a
-//!    crate whose docs are built, with `RUSTFLAGS="--cfg docsrs_dep"`, so that
-//!    impls it re-exports render the same way.
-//!
-//! rustfmt lays a call that starts with the attribute out one argument per
-//! line; `#[rustfmt::skip]` on the call keeps it on one.
-//!
-//! An inner macro written for it, here built without the cfgs, so every impl
-//! is an ordinary one:
-//!
-//! ```
-//! # #![cfg_attr(any(docsrs, docsrs_dep), feature(rustdoc_internals))]
-//! # #![cfg_attr(any(docsrs, docsrs_dep), allow(internal_features))]
-//! use all_tuples::all_tuples;
-//! use std::fmt::Debug;
-//!
-//! /// Renders every element of a tuple.
-//! pub trait Describe {
-//!     fn describe(&self) -> Vec<String>;
-//! }
-//!
-//! macro_rules! impl_describe {
-//!     ($(#[$meta:meta])* $(($T:ident, $t:ident)),*) => {
-//!         $(#[$meta])*
-//!         impl<$($T: Debug),*> Describe for ($($T,)*) {
-//!             fn describe(&self) -> Vec<String> {
-//!                 let ($($t,)*) = self;
-//!                 vec![$(format!("{:?}", $t)),*]
-//!             }
-//!         }
-//!     };
-//! }
-//!
-//! all_tuples!(#[doc(fake_variadic)] impl_describe, 1, 12, T, t);
-//!
-//! assert_eq!((7,).describe(), ["7"]);
-//! assert_eq!((1, 'x', "y").describe(), ["1", "'x'", "\"y\""]);
-//! ```
-//!
-//! # Building
-//!
-//! The macros' logic is a C++17 core compiled by the crate's build script, so
-//! building needs a C++17 compiler (g++, clang++ or MSVC). The script reads
-//! `CXX`, `CXXFLAGS` and their other names as the `cc` crate documents them,
-//! and builds `cc` only on MSVC hosts, where it finds cl; the README lists
-//! what it reads. Flags that a library loaded into rustc cannot take (LTO,
-//! sanitizers, another calling convention or data layout, …) are left out of
-//! the core's compile and named in `cargo build -vv`. The core uses the C
-//! library alone: no C++ standard library is linked, so the compiler runs that
-//! load the macros load nothing more. The minimum supported Rust version is
-//! 1.63.
 
 // The build script in the docs is shown whole, `fn main` included.
 #![allow(clippy::needless_doctest_main)]
