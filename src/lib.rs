@@ -398,8 +398,11 @@
 //!
 //! The macros' logic is a C++17 core compiled by the crate's build script, so
 //! building needs a C++17 compiler (g++, clang++ or MSVC). The script reads
-//! `CXX`, `CXXFLAGS` and their other names as the `cc` crate documents them,
-//! and builds `cc` only on MSVC hosts, where it finds cl; the
+//! `CXX`, `CXXFLAGS` and their other names as `cc` 1.4.2 reads them, and so
+//! compiles with the compiler and the words of every `cc`-built crate beside
+//! it, but for [a few differences, each with its
+//! reason](https://github.com/all-tuples/all-tuples/blob/main/CONTRIBUTING.md#differences-from-cc);
+//! it builds `cc` only on MSVC hosts, where it finds cl. The
 //! [README](https://github.com/all-tuples/all-tuples/blob/main/README.md#requirements)
 //! lists what it reads. Flags that a library loaded into rustc cannot take (LTO,
 //! sanitizers, another calling convention or data layout, …) are left out of
