@@ -258,8 +258,7 @@ pub fn split_words(text: &str, shell: bool, blank: fn(char) -> bool) -> Result<V
             (Some('\''), c) => word.get_or_insert_with(String::new).push(c),
             // A backslash-newline is nothing; within double quotes a backslash escapes only these.
             (_, '\\') => match (chars.next(), quote) {
-                (None, None) => return Err(LONE_BACKSLASH),
-                (None, _) => return Err(OPEN_QUOTE),
+                (None, _) => return Err(if quote.is_none() { LONE_BACKSLASH } else { OPEN_QUOTE }),
                 (Some('\n'), _) => {}
                 (Some(c @ ('"' | '\\' | '$' | '`')), _) | (Some(c), None) => {
                     word.get_or_insert_with(String::new).push(c)
@@ -286,11 +285,10 @@ pub fn keep(words: &[(String, String)], triple: &str, left_out: &mut String) -> 
             || unfit(word);
         // `-target T`, and `-x LANG`: the core's language is C++.
         with_previous = left && !with_previous && (word == "-target" || word == "-x");
-        if !left {
-            kept.push(word.clone());
-        } else {
-            let head = if left_out.is_empty() { LEFT_OUT } else { "" };
-            *left_out += &format!("{} {} ({})", head, word, name);
+        let head = if left_out.is_empty() { LEFT_OUT } else { "" };
+        match left {
+            false => kept.push(word.clone()),
+            true => *left_out += &format!("{} {} ({})", head, word, name),
         }
     }
     kept
@@ -373,8 +371,12 @@ fn finish(child: Option<Child>, plan: &Plan) {
         Some(Err(error)) => stop(&fill(FAILED, &[&error.to_string(), &plan.compiler])),
     };
     let _ = io::stderr().write_all(&output.stdout).and(io::stderr().write_all(&output.stderr));
-    if !output.status.success() {
-        stop(&fill(FAILED, &[&output.status.to_string(), &plan.compiler]));
+    let status = output.status.to_string();
+    match output.status.code() {
+        Some(0) => {}
+        // What a shell or an emulator answers for a program that it cannot find.
+        Some(127) => stop(&fill(NO_COMPILER, &[&plan.compiler, &status])),
+        _ => stop(&fill(FAILED, &[&status, &plan.compiler])),
     }
 }
 

@@ -707,8 +707,15 @@ fn a_build_that_cannot_make_a_core_for_the_host_stops_with_one_line_naming_its_c
     let mut package = Package::new("stops");
     let underscored = format!("CXX_{}", package.host.replace(['-', '.'], "_"));
     let mut cases = vec![
-        // Found missing at its start, or (under an emulator) exiting with 127.
-        ("CXX".to_string(), "no-such-c++", "CXX=\"no-such-c++\"".to_string()),
+        // Found missing at its start, or (under an emulator) exiting with 127,
+        // as `env` does for a program that it cannot find.
+        ("CXX".to_string(), "no-such-c++", "CXX=\"no-such-c++\" could not be run".to_string()),
+        (
+            "CXX".to_string(),
+            "env no-such-c++",
+            "none was found: CXX=\"env no-such-c++\" could not be run (exit status: 127)"
+                .to_string(),
+        ),
         (
             "CXX".to_string(),
             "no-such-c++",
