@@ -62,9 +62,9 @@
 //!   that depends on this one, directly or not: the build script compiles the
 //!   macros' C++ core on the building machine ([Building](#building)). A
 //!   machine without one cannot build the dependent crate at all.
-//! - The clean build: about 1.0 s at one job and 0.75 s at cargo's default,
-//!   0.58 of what a proc macro whose build script compiles one empty C++ file
-//!   through today's `cc` takes. A published crate with no dependencies of
+//! - The clean build: about 0.6 s at one job and 0.5 s at cargo's default on
+//!   the project's machine, 0.6 of what a proc macro whose build script
+//!   compiles one empty C++ file through today's `cc` takes. A published crate with no dependencies of
 //!   its own went from 0.66 s to 1.67 s at one job when its tuple impls
 //!   became one call. No `cc` is built but on MSVC hosts.
 //! - The expansion itself costs the compiler about what the same impls
