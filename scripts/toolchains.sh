@@ -112,7 +112,11 @@ run_platform() {
         fail "$dir/core_tests is not linked against libc++ alone"
       ;;
   esac
-  ctest --test-dir "$dir" --output-on-failure -j "$(nproc 2>/dev/null || echo 2)"
+  # Under load wine at times fails to start a test, which then fails in no
+  # time with no output at all: such a test gets two more tries.
+  local tries=()
+  if [ "$name" = mingw ]; then tries=(--repeat until-pass:3); fi
+  ctest --test-dir "$dir" --output-on-failure -j "$(nproc 2>/dev/null || echo 2)" ${tries[@]+"${tries[@]}"}
   echo "toolchains: [$name] ok in $((SECONDS - started)) s"
 }
 
