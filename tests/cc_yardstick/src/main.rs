@@ -44,7 +44,7 @@ const KEPT: [&str; 3] = ["PATH", "HOME", "TMPDIR"];
 type Case = (&'static str, &'static [(&'static str, &'static [u8])], &'static [&'static str]);
 
 /// What is compared, each with the rows that may explain a difference in it.
-const KINDS: [(&str, &[&str]); 11] = [
+const KINDS: [(&str, &[&str]); 12] = [
     ("program", &["rustflags"]),
     ("wrapper", &[]),
     ("words", &["shell-newline"]),
@@ -54,6 +54,7 @@ const KINDS: [(&str, &[&str]); 11] = [
     ("rustflags flags", &["rustflags"]),
     ("left out", &["unfit"]),
     ("placement", &[]),
+    ("left-out line", &[]),
     ("defaults", &["opt-level"]),
     ("build script reads DEBUG or RUSTFLAGS", &[]),
 ];
@@ -651,7 +652,7 @@ fn compare(
     let names_all = dropped.iter().all(|word| plan.left_out.contains(&format!(" {} (", word)));
     if dropped.is_empty() != plan.left_out.is_empty() || !names_all {
         differs.push((
-            "placement",
+            "left-out line",
             format!("the unfit row leaves out {:?}; the build says {:?}", dropped, plan.left_out),
         ));
     } else if !dropped.is_empty() {
