@@ -25,6 +25,8 @@ uint64_t saturating_mul(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MA
 constexpr uint64_t FRAME_TREES = 4;
 // `Nusize ,`
 constexpr uint64_t ARITY_TREES = 2;
+// `StemN ,`
+constexpr uint64_t NAME_TREES = 2;
 
 // The digits of all indices below `end`.
 uint64_t count_index_digits(uint64_t end) {
@@ -45,7 +47,7 @@ UserError too_large(Arena& arena, const AllTuples& record, Str message, uint64_t
   return UserError{record.end_span, fill(arena, message, {limit})};
 }
 
-// `name ! ( [Nusize ,] attrs... args... ) ;`, appended to `output`, whose
+// `name ! ( [StemN ,] [Nusize ,] attrs... args... ) ;`, appended to `output`, whose
 // frames are reserved: the argument list is shared, so the frame and the
 // content are most of what one arity costs.
 void push_invocation(Call& call, const Macro& macro, const AllTuples& record, const IdentTupleList& list,
@@ -54,10 +56,15 @@ void push_invocation(Call& call, const Macro& macro, const AllTuples& record, co
   TokenStream args = choose_ident_tuples(call, record, list, n);
   const View<Piece> attributes = attrs(call_attrs, n);
   TokenStream content;
-  if (!macro.passes_arity && attributes.empty()) {
+  if (!macro.named && !macro.passes_arity && attributes.empty()) {
     content = static_cast<TokenStream&&>(args);
   } else {
-    content.pieces.reserve(arena, (macro.passes_arity ? ARITY_TREES : 0) + attributes.size + args.pieces.size());
+    content.pieces.reserve(arena, (macro.named ? NAME_TREES : 0) + (macro.passes_arity ? ARITY_TREES : 0) +
+                                      attributes.size + args.pieces.size());
+    if (macro.named) {
+      content.push(arena, form_ident(arena, record.stem.text(), n));
+      content.push(arena, make_punct(','));
+    }
     if (macro.passes_arity) {
       content.push(arena, usize_suffixed(n));
       content.push(arena, make_punct(','));
@@ -76,8 +83,8 @@ void push_invocation(Call& call, const Macro& macro, const AllTuples& record, co
 uint64_t count_expansion_tokens(const AllTuples& record, const Macro& macro) {
   const uint64_t prefixes = record.idents.size();
   const uint64_t tuple = count_tuple_trees(prefixes, macro.shape);
-  const uint64_t overhead =
-      FRAME_TREES + (macro.passes_arity ? ARITY_TREES : 0) + (record.fake_variadic ? MAX_ATTRS_TREES : 0);
+  const uint64_t overhead = FRAME_TREES + (macro.named ? NAME_TREES : 0) + (macro.passes_arity ? ARITY_TREES : 0) +
+                            (record.fake_variadic ? MAX_ATTRS_TREES : 0);
 
   // Arity n takes n tuples and n - 1 commas: below n * (tuple + 1).
   const uint64_t start = record.start;
@@ -100,6 +107,13 @@ uint64_t count_ident_bytes(const AllTuples& record) {
   uint64_t bytes = saturating_mul(record.idents.size(), count_index_digits(record.end));
   for (const InputToken prefix : record.idents) {
     bytes = saturating_add(bytes, saturating_mul(prefix.text().size, record.end));
+  }
+  if (record.stem) {
+    // The arities start..=end, then the trailing 1 of a fake-variadic call.
+    const uint64_t arities = saturating_add(record.end - record.start, 1);
+    const uint64_t digits = count_index_digits(saturating_add(record.end, 1)) - count_index_digits(record.start);
+    bytes = saturating_add(bytes, saturating_add(saturating_mul(record.stem.text().size, arities), digits));
+    if (make_invocation_range(record).trailing_one) bytes = saturating_add(bytes, record.stem.text().size + 1);
   }
   return bytes;
 }
@@ -124,7 +138,7 @@ TokenStream error_stream(Call& call, const UserError& error) {
 
 TokenStream expand(Call& call, const Macro& macro, const Input& input) {
   Arena& arena = call.arena;
-  const Result<AllTuples, UserError> parsed = parse_all_tuples(arena, input);
+  const Result<AllTuples, UserError> parsed = parse_all_tuples(arena, input, macro.named);
   if (!parsed.ok()) return error_stream(call, parsed.error());
   const AllTuples& record = parsed.value();
   if (count_expansion_tokens(record, macro) > MAX_EXPANSION_TOKENS) {

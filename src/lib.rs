@@ -1194,3 +1194,76 @@ pub fn all_tuples_with_size(input: TokenStream) -> TokenStream {
 pub fn all_tuples_enumerated_with_size(input: TokenStream) -> TokenStream {
     host::expand("all_tuples_enumerated_with_size", input)
 }
+
+/// Like [`all_tuples_enumerated_with_size!`], with a name for each arity's
+/// item first: the stem, one identifier after `END`, followed by the arity's
+/// digits, `Join3` for the stem `Join` at arity 3.
+///
+/// ```text
+/// all_tuples_named!( [#[doc(fake_variadic)]] MACRO, START, END, STEM, [PREFIX, …] )
+/// ```
+///
+/// The other arguments are those of [`all_tuples!`]. Each call receives the
+/// name, a comma, the arity as [`all_tuples_with_size!`] gives it (`3usize`),
+/// a comma, then the elements as [`all_tuples_enumerated!`] gives them. The
+/// name is formed as the prefixes' identifiers are: a raw stem gives a raw
+/// name (`r#type` gives `r#type3`), a keyword is a stem too (`fn` gives
+/// `fn3`), and it carries the span of the expansion, not the stem's, so it is
+/// an item the crate declares, exports and documents as if written by hand.
+/// With `#[doc(fake_variadic)]` the attributes come after the arity's comma,
+/// and the 1-tuple's item is still named with `1`.
+///
+/// # Expands to
+///
+/// `all_tuples_named!(impl_join, 1, 3, Join, T)`:
+///
+/// ```text
+/// impl_join!(Join1, 1usize, (0, T0));
+/// impl_join!(Join2, 2usize, (0, T0), (1, T1));
+/// impl_join!(Join3, 3usize, (0, T0), (1, T1), (2, T2));
+/// ```
+///
+/// With arity 0 the call is `m!(Join0, 0usize,)`; with two prefixes the
+/// elements are `(0, P0, p0)`.
+///
+/// # Example
+///
+/// One struct per arity, named for it, and the impl that refers to it:
+///
+/// ```
+/// use all_tuples::all_tuples_named;
+///
+/// /// A parser of a sequence.
+/// pub trait Parser {
+///     /// What the parser keeps between two parts of its input.
+///     type PartialState: Default;
+/// }
+///
+/// macro_rules! impl_parser {
+///     ($Name:ident, $N:expr, $(($i:tt, $T:ident)),*) => {
+///         /// The partial state of a sequence of this many parsers.
+///         #[derive(Default)]
+///         pub struct $Name<$($T),*>($(pub Option<$T>),*);
+///
+///         impl<$($T: Default),*> Parser for ($($T,)*) {
+///             type PartialState = $Name<$($T),*>;
+///         }
+///     };
+/// }
+///
+/// all_tuples_named!(impl_parser, 1, 12, PartialState, T);
+///
+/// let state: <(u8, char, bool) as Parser>::PartialState = PartialState3(Some(1), None, None);
+/// assert_eq!(state.0, Some(1));
+/// ```
+///
+/// # Errors
+///
+/// Those of [`all_tuples!`], and "expected identifier" at the token found
+/// where the stem is missing or is not an identifier: see the [error
+/// table](crate#errors) and the [size limit](crate#size-limit), which counts
+/// the names too.
+#[proc_macro]
+pub fn all_tuples_named(input: TokenStream) -> TokenStream {
+    host::expand("all_tuples_named", input)
+}

@@ -21,11 +21,16 @@ UserError pretty_print_error(Arena& arena, const Failure& failure) {
   return UserError{span, failure.display(arena)};
 }
 
-Result<AllTuples, UserError> parse_all_tuples(Arena& arena, const Input& input) {
+Result<AllTuples, UserError> parse_all_tuples(Arena& arena, const Input& input, bool with_stem) {
   TokenCursor cursor(input);
-  const Result<AllTuplesParsed, Failure> parsed = AllTuplesParsed::read(arena, cursor);
+  const Result<AllTuplesParsed, Failure> parsed = read_element<AllTuplesParsed>(arena, cursor);
   if (!parsed.ok()) return pretty_print_error(arena, parsed.error());
   const AllTuplesParsed& raw = parsed.value();
+  // The stem is the list's first identifier, required: the cursor stands at
+  // the token that ended the list.
+  if (with_stem && raw.idents.empty()) {
+    return pretty_print_error(arena, Failure::unexpected(Identifier::EXPECTED, cursor.peek()));
+  }
 
   AllTuples record;
   if (!raw.start.value.to_arity(record.start)) {
@@ -37,8 +42,10 @@ Result<AllTuples, UserError> parse_all_tuples(Arena& arena, const Input& input) 
   if (record.end < record.start) return span_error(raw.end, START_AFTER_END);
 
   record.macro_ident = raw.macro_ident.token;
-  record.idents.reserve(arena, raw.idents.size());
-  for (const IdentItem& item : raw.idents) record.idents.push(arena, item.ident);
+  const size_t first_prefix = with_stem ? 1 : 0;
+  if (with_stem) record.stem = raw.idents[0].ident;
+  record.idents.reserve(arena, raw.idents.size() - first_prefix);
+  for (size_t i = first_prefix; i < raw.idents.size(); ++i) record.idents.push(arena, raw.idents[i].ident);
   record.fake_variadic = raw.has_fake_variadic;
   record.end_span = raw.end.first_span();
   return record;

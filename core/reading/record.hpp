@@ -13,6 +13,7 @@ struct AllTuples {
   InputToken macro_ident;
   Arity start = 0;
   Arity end = 0;
+  InputToken stem;  // the name of each arity's item, before its digits; none for most macros
   Vec<InputToken> idents;
   bool fake_variadic = false;
   Span end_span;  // where errors about the size of the expansion point
@@ -24,8 +25,8 @@ struct UserError {
   Str message;
 };
 
-// Reads and checks one invocation.
-Result<AllTuples, UserError> parse_all_tuples(Arena& arena, const Input& input);
+// Reads and checks one invocation; `with_stem` for a macro that names an item per arity.
+Result<AllTuples, UserError> parse_all_tuples(Arena& arena, const Input& input, bool with_stem = false);
 
 // The error for `message` at the first token of `element`.
 UserError span_error(const IntLiteral& element, Str message);
