@@ -31,8 +31,10 @@
 //!
 //! # Which macro
 //!
-//! All four take the same input, `MACRO, START, END, PREFIX…`, and differ in
-//! what each call of the inner macro receives. With one prefix, `m, 1, 2, T`:
+//! All five take the same input, `MACRO, START, END, PREFIX…` (the last one
+//! takes a `STEM` before the prefixes), and differ in what each call of the
+//! inner macro receives. With one prefix, `m, 1, 2, T` (`m, 1, 2, Join, T`
+//! for the last):
 //!
 //! | macro | for a body that needs | it calls | the matcher that takes it |
 //! |---|---|---|---|
@@ -40,6 +42,7 @@
 //! | [`all_tuples_with_size!`] | the length | `m!(1usize, T0);`<br>`m!(2usize, T0, T1);` | `$len:expr, $($T:ident),*` |
 //! | [`all_tuples_enumerated!`] | field access | `m!((0, T0));`<br>`m!((0, T0), (1, T1));` | `$(($n:tt, $T:ident)),*` |
 //! | [`all_tuples_enumerated_with_size!`] | both | `m!(1usize, (0, T0));`<br>`m!(2usize, (0, T0), (1, T1));` | `$len:expr, $(($n:tt, $T:ident)),*` |
+//! | [`all_tuples_named!`] | an item named per arity, and both | `m!(Join1, 1usize, (0, T0));`<br>`m!(Join2, 2usize, (0, T0), (1, T1));` | `$Name:ident, $len:expr, $(($n:tt, $T:ident)),*` |
 //!
 //! The length is a `usize` literal (`2usize`), for a constant, an array size
 //! or text in `concat!`; the index an unsuffixed one, for `self.$n`.
@@ -76,19 +79,21 @@
 //!
 //! # What it cannot do
 //!
-//! No macro here forms an identifier from the arity. The identifiers each call
-//! receives are the elements' (`T0`, `T1`, … from the prefixes), so a crate
-//! that names a public item per arity, such as a type `PartialState1` …
-//! `PartialState20`, cannot make those names from a call, and `macro_rules!`
-//! cannot paste them together either. What to do instead:
+//! `macro_rules!` cannot paste `PartialState` and `3` into `PartialState3`,
+//! so an item named per arity takes [`all_tuples_named!`], which hands each
+//! call one name: the stem followed by the arity ([an
+//! example](#an-item-named-per-arity)). Beyond that one name, no identifier
+//! is formed from the arity:
 //!
-//! - rename the API to one generic type, `PartialState<(A, B, C)>` in place of
-//!   `PartialState3<A, B, C>`: a breaking change for the crate's users;
-//! - or form the name in the inner macro with an identifier-pasting macro of
-//!   the crate's own, a small proc macro that takes the prefix and the arity
-//!   that [`all_tuples_with_size!`] gives (`3usize`: it drops the suffix);
-//! - or keep the hand-written list for the items named per arity, and call
-//!   a macro here for the impls that are not.
+//! - A name with the arity elsewhere than at its end (`Tuple3Ext`), or with
+//!   a number other than the arity, is not formed. Name the items with the
+//!   arity last, or keep those items hand-written and call a macro here for
+//!   the impls.
+//! - A call does not hand over the name of another arity: the item for 3
+//!   cannot name `Join2`. Name it by the one it is given, or write the
+//!   impls that join two arities by hand.
+//! - Two names per arity (`Join3` and `JoinState3`) take two calls, one per
+//!   stem, each with its inner macro.
 //!
 //! # Grammar
 //!
@@ -96,9 +101,13 @@
 //!
 //! ```text
 //! invocation := fake_variadic? MACRO "," START "," END "," prefixes
+//! named      := fake_variadic? MACRO "," START "," END "," STEM ( "," prefixes )?
 //! fake_variadic := "#" "[" "doc" "(" "fake_variadic" ")" "]"
 //! prefixes   := ( PREFIX ( "," PREFIX )* ","? )?
 //! ```
+//!
+//! `named` is the input of [`all_tuples_named!`]; the other four take
+//! `invocation`.
 //!
 //! - `MACRO`: the name of the inner macro, a single identifier (keywords and
 //!   raw identifiers such as `r#loop` included; not a path: `use` the macro
@@ -116,13 +125,17 @@
 //!   `(P0, p0)`, and with none it is empty; [`all_tuples_enumerated!`] and
 //!   [`all_tuples_enumerated_with_size!`] always make a parenthesised tuple,
 //!   with the index first. A trailing comma is allowed.
+//! - `STEM`: one identifier, required, read as a prefix is: each call's name
+//!   is the stem followed by the arity in decimal (`Join` gives `Join0`,
+//!   `Join1`, … `Join12`; `r#type` gives `r#type3`, `fn` gives `fn3`).
 //!
 //! Two rules that callers may rely on, and that stay as they are:
 //!
 //! - The prefix list ends at the first token that does not continue it, and
 //!   nothing after that token is read, not even checked: `m, 1, 2, P p` has
-//!   the one prefix `P`, and `m, 1, 2, P; junk` is accepted too. Write the
-//!   list plainly.
+//!   the one prefix `P`, and `m, 1, 2, P; junk` is accepted too. The stem
+//!   is the list's first identifier, so `m, 1, 2, Join T` has the stem `Join`
+//!   and no prefix. Write the list plainly.
 //! - A number handed over by your own `macro_rules!` macro must come as a
 //!   `$n:tt`: rustc passes `$n:literal` and `$n:expr` fragments wrapped in an
 //!   invisible group, which is not an integer literal, and the call fails with
@@ -131,9 +144,11 @@
 //! With no prefix at all (`m, 0, 2,`: the comma after `END` stays) every
 //! element is empty: `all_tuples!` calls `m!(); m!(); m!(,);`,
 //! [`all_tuples_with_size!`] `m!(0usize,); m!(1usize,); m!(2usize, ,);`,
-//! [`all_tuples_enumerated!`] `m!(); m!((0,)); m!((0,), (1,));` and
+//! [`all_tuples_enumerated!`] `m!(); m!((0,)); m!((0,), (1,));`,
 //! [`all_tuples_enumerated_with_size!`] `m!(0usize,); m!(1usize, (0,));
-//! m!(2usize, (0,), (1,));`.
+//! m!(2usize, (0,), (1,));` and [`all_tuples_named!`] (`m, 0, 2, Join`, the
+//! stem alone) `m!(Join0, 0usize,); m!(Join1, 1usize, (0,)); m!(Join2,
+//! 2usize, (0,), (1,));`.
 //!
 //! # Where a call may stand
 //!
@@ -147,7 +162,8 @@
 //!
 //! ```
 //! use all_tuples::{
-//!     all_tuples, all_tuples_enumerated, all_tuples_enumerated_with_size, all_tuples_with_size,
+//!     all_tuples, all_tuples_enumerated, all_tuples_enumerated_with_size, all_tuples_named,
+//!     all_tuples_with_size,
 //! };
 //!
 //! // Statement position: each call pushes the tokens it received, one space
@@ -162,10 +178,12 @@
 //! all_tuples_with_size!(record, 0, 2,);
 //! all_tuples_enumerated!(record, 0, 2,);
 //! all_tuples_enumerated_with_size!(record, 0, 2,);
+//! all_tuples_named!(record, 0, 2, Join);
 //! assert_eq!(seen[..3], ["", "", ","]);
 //! assert_eq!(seen[3..6], ["0usize ,", "1usize ,", "2usize , ,"]);
 //! assert_eq!(seen[6..9], ["", "(0,)", "(0,) , (1,)"]);
-//! assert_eq!(seen[9..], ["0usize ,", "1usize , (0,)", "2usize , (0,) , (1,)"]);
+//! assert_eq!(seen[9..12], ["0usize ,", "1usize , (0,)", "2usize , (0,) , (1,)"]);
+//! assert_eq!(seen[12..], ["Join0 , 0usize ,", "Join1 , 1usize , (0,)", "Join2 , 2usize , (0,) , (1,)"]);
 //! ```
 //!
 //! # Errors
@@ -177,7 +195,7 @@
 //!
 //! | message | cause |
 //! |---|---|
-//! | expected identifier | the inner macro's name is missing or is not an identifier; also a leading attribute that is not exactly the fake-variadic one, reported at its `#` |
+//! | expected identifier | the inner macro's name is missing or is not an identifier; also a leading attribute that is not exactly the fake-variadic one, reported at its `#`; for [`all_tuples_named!`], the `STEM` is missing (`m, 1, 3,`) or is not an identifier (`"Join"`), reported at the token found there, before the checks of `START` and `END` |
 //! | expected `,` | a comma is missing after the name, `START` or `END` (`m, 1, 2` lacks the one after `END`); or the name is a path, `crate::m`, reported at its `::`: pass the bare name of a macro in scope at the call (`use` one defined elsewhere) |
 //! | expected integer literal | `START` or `END` is not a literal: `-1`, a name, a `$n:expr` fragment |
 //! | Parser failed: expected integer literal, because invalid digit found in string, found Literal { … } at LineColumn { line: L, column: C } | a literal that is not plain decimal digits: `1usize`, `1_000`, `0x10`, `1.0`, `"3"` |
@@ -875,6 +893,43 @@
 //! assert_eq!((7, 'x').labels(), ["1 of 2: 7", "2 of 2: 'x'"]);
 //! assert_eq!(<()>::LEN, 0);
 //! ```
+//!
+//! ## An item named per arity
+//!
+//! A list that declares one item per arity, named for it, passes the name
+//! on each line: `tuple_zip!(Zip3; A, B, C)`. [`all_tuples_named!`] forms
+//! it from a stem, `Zip`, and hands it first: the matcher takes
+//! `$Zip:ident, $len:expr,` before the elements. The item is declared in the
+//! caller's module as if written there, so it can be documented (here with
+//! the arity, through `concat!`), exported and named by the code around it:
+//!
+//! ```
+//! use all_tuples::all_tuples_named;
+//!
+//! macro_rules! impl_zip {
+//!     ($Zip:ident, $len:expr, $(($i:tt, $I:ident)),*) => {
+//!         #[doc = concat!("The items of ", $len, " iterators, stepped together.")]
+//!         pub struct $Zip<$($I),*>($(pub $I),*);
+//!
+//!         impl<$($I: Iterator),*> Iterator for $Zip<$($I),*> {
+//!             type Item = ($($I::Item,)*);
+//!             fn next(&mut self) -> Option<Self::Item> {
+//!                 Some(($(self.$i.next()?,)*))
+//!             }
+//!         }
+//!     };
+//! }
+//!
+//! // pub struct Zip1<I0>(…); … pub struct Zip8<I0, …, I7>(…); and their impls
+//! all_tuples_named!(impl_zip, 1, 8, Zip, I);
+//!
+//! let zipped: Vec<(u8, char)> = Zip2(1..3, "abc".chars()).collect();
+//! assert_eq!(zipped, [(1, 'a'), (2, 'b')]);
+//! ```
+//!
+//! A call starts at 1 here, so that no `Zip0` is declared; from 0 the item
+//! for arity 0 is a struct with no field. What is still beyond a call, such
+//! as the name of another arity: [What it cannot do](#what-it-cannot-do).
 //!
 //! ## Keywords as prefixes
 //!
