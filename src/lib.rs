@@ -1266,7 +1266,9 @@ pub fn all_tuples_enumerated_with_size(input: TokenStream) -> TokenStream {
 /// `fn3`), and it carries the span of the expansion, not the stem's, so it is
 /// an item the crate declares, exports and documents as if written by hand.
 /// With `#[doc(fake_variadic)]` the attributes come after the arity's comma,
-/// and the 1-tuple's item is still named with `1`.
+/// and the 1-tuple's item is still named with `1`. Give them to the impl
+/// alone: rustdoc refuses `doc(fake_variadic)` on any other item, the named
+/// one included.
 ///
 /// # Expands to
 ///
