@@ -45,13 +45,14 @@
 //! | [`all_tuples_named!`] | an item named per arity, and both | `m!(Join1, 1usize, (0, T0));`<br>`m!(Join2, 2usize, (0, T0), (1, T1));` | `$Name:ident, $len:expr, $(($n:tt, $T:ident)),*` |
 //!
 //! The length is a `usize` literal (`2usize`), for a constant, an array size
-//! or text in `concat!`; the index an unsuffixed one, for `self.$n`.
+//! or text in `concat!`; the index an unsuffixed one, for `self.$n`; the name
+//! an identifier, for an item the call declares.
 //!
 //! With two prefixes, `m, 1, 2, P, p`, each element is a parenthesised tuple,
-//! `(P0, p0)`, taken by `$(($P:ident, $p:ident)),*`; the enumerated macros put
-//! the index first, `(0, P0, p0)`, taken by `$(($n:tt, $P:ident, $p:ident)),*`.
+//! `(P0, p0)`, taken by `$(($P:ident, $p:ident)),*`; the macros with an index
+//! put it first, `(0, P0, p0)`, taken by `$(($n:tt, $P:ident, $p:ident)),*`.
 //! Arity 0 (`START` 0) gets no element: `m!();`, or `m!(0usize,);` with the
-//! length. A matcher that does not fit fails at the call: rustc's message for
+//! length, `m!(Join0, 0usize,);` with the name. A matcher that does not fit fails at the call: rustc's message for
 //! each mistake, and the fix, are in [When your inner macro does not
 //! match](#when-your-inner-macro-does-not-match).
 //!
