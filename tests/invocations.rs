@@ -2,7 +2,8 @@
 //! macro that records the text of its arguments.
 
 use all_tuples::{
-    all_tuples, all_tuples_enumerated, all_tuples_enumerated_with_size, all_tuples_with_size,
+    all_tuples, all_tuples_enumerated, all_tuples_enumerated_with_size, all_tuples_named,
+    all_tuples_with_size,
 };
 use std::cell::RefCell;
 
@@ -272,6 +273,74 @@ fn all_tuples_enumerated_with_size_invocations() {
 }
 
 #[test]
+fn all_tuples_named_invocations() {
+    check(&[
+        (
+            "from 0",
+            || {
+                all_tuples_named!(record, 0, 2, Join, T);
+            },
+            &["Join0, 0usize,", "Join1, 1usize, (0, T0)", "Join2, 2usize, (0, T0), (1, T1)"],
+        ),
+        (
+            "two prefixes",
+            || {
+                all_tuples_named!(record, 1, 2, Join, P, p);
+            },
+            &["Join1, 1usize, (0, P0, p0)", "Join2, 2usize, (0, P0, p0), (1, P1, p1)"],
+        ),
+        (
+            "no prefixes",
+            || {
+                all_tuples_named!(record, 2, 2, Join,);
+            },
+            &["Join2, 2usize, (0,), (1,)"],
+        ),
+        (
+            "no comma after the stem",
+            || {
+                all_tuples_named!(record, 1, 1, Join);
+            },
+            &["Join1, 1usize, (0,)"],
+        ),
+        (
+            "no comma ends the list at the stem",
+            || {
+                all_tuples_named!(record, 1, 1, Join T);
+            },
+            &["Join1, 1usize, (0,)"],
+        ),
+        (
+            "two digits",
+            || {
+                all_tuples_named!(record, 10, 10, Join, T);
+            },
+            &["Join10, 10usize, (0, T0), (1, T1), (2, T2), (3, T3), (4, T4), (5, T5), (6, T6), \
+               (7, T7), (8, T8), (9, T9)"],
+        ),
+        (
+            "keyword and raw stems",
+            || {
+                all_tuples_named!(record, 3, 3, fn, T);
+                all_tuples_named!(record, 3, 3, r#type, T);
+            },
+            &[
+                "fn3, 3usize, (0, T0), (1, T1), (2, T2)",
+                "r#type3, 3usize, (0, T0), (1, T1), (2, T2)",
+            ],
+        ),
+        (
+            "non-ASCII stems, short and long",
+            || {
+                all_tuples_named!(record, 1, 1, é, T);
+                all_tuples_named!(record, 1, 1, Straße, é);
+            },
+            &["é1, 1usize, (0, T0)", "Straße1, 1usize, (0, é0)"],
+        ),
+    ]);
+}
+
+#[test]
 fn fake_variadic_invocations() {
     check(&[
         ("arity 1 added last", || { all_tuples!(#[doc(fake_variadic)] record, 2, 3, P, p); }, &[
@@ -322,6 +391,18 @@ fn fake_variadic_invocations() {
             "#[cfg(any(docsrs, docsrs_dep))] #[doc(fake_variadic)] \
              #[doc = \"This trait is implemented for tuple exactly 16 items long.\"] (0,)",
         ]),
+        ("named, arity 1 in range", || { all_tuples_named!(#[doc(fake_variadic)] record, 1, 2, Join, P, p); }, &[
+            "Join1, 1usize, #[cfg_attr(any(docsrs, docsrs_dep), doc(fake_variadic))] \
+             #[cfg_attr(any(docsrs, docsrs_dep), doc = \
+             \"This trait is implemented for tuples down to 1 up to 2 items long.\")] (0, P, p)",
+            "Join2, 2usize, #[cfg_attr(any(docsrs, docsrs_dep), doc(hidden))] (0, P0, p0), (1, P1, p1)",
+        ]),
+        ("named, arity 1 added last", || { all_tuples_named!(#[doc(fake_variadic)] record, 3, 3, r#type, T); }, &[
+            "r#type3, 3usize, #[cfg_attr(any(docsrs, docsrs_dep), doc(hidden))] (0, T0), (1, T1), (2, T2)",
+            "r#type1, 1usize, #[cfg(any(docsrs, docsrs_dep))] #[doc(fake_variadic)] \
+             #[doc = \"This trait is implemented for tuple exactly 3 items long.\"] (0, T)",
+        ]),
+        ("named from 0", || { all_tuples_named!(#[doc(fake_variadic)] record, 0, 0, Join, T); }, &["Join0, 0usize,"]),
     ]);
 }
 

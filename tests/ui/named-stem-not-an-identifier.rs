@@ -1,0 +1,5 @@
+use all_tuples::all_tuples_named;
+
+all_tuples_named!(m, 1, 3, "Join", T);
+
+fn main() {}
