@@ -235,6 +235,7 @@
 //! | the arity passed where `isize` is expected, `f($len)` for `fn f(n: isize)` | `error[E0308]: mismatched types`, spanning the whole call, labelled "expected `isize`, found `usize`", with `f` in the body labelled "arguments to this function are incorrect"; one error per arity | `$len as isize`. rustc's help, "change the type of the numeric literal from `usize` to `isize`", proposes `all_tuples_enumerated_with_size!(…)isize;`, which cannot be applied: the literal is made by the macro, not written in the call |
 //! | the last element matched after a repetition, `($($xs:ident,)* $last:ident)` | local ambiguity when calling macro `impl_last`: multiple parsing options: built-in NTs ident ('xs') or ident ('last'). | see [a special first or last element](#a-special-first-or-last-element) |
 //! | a matcher for the `_with_size` macros, `$len:expr, $(($i:tt, $T:ident)),*`, fed by [`all_tuples_enumerated!`] | from `START` 1: unexpected end of macro invocation, at the end of the call, with the note "while trying to match `,`". From 2: no error at the match, since `$len` takes the first element, `(0, T0)`; where the body uses `$len`, ``error[E0425]: cannot find value `T0` in this scope``, spanning the whole call, then one per arity such as ``error[E0609]: no field `1` on type `&(T1,)` ``, at `self.$i` | call [`all_tuples_enumerated_with_size!`], which gives the arity first, or drop `$len:expr,` |
+//! | a matcher that forgets the name, `$len:expr, $(($i:tt, $T:ident)),*` (that of [`all_tuples_enumerated_with_size!`]), fed by [`all_tuples_named!`] | no rules expected `1usize`, spanning the whole call, with the note "while trying to match sequence start": `$len` takes the name, `Tuple1`, and the arity is left over; one error per arity | begin the matcher with the name: `$Name:ident, $len:expr, $(($i:tt, $T:ident)),*` |
 //! | a special first element under an enumerated macro, `($A:ident $(, ($i:tt, $T:ident))*)` | no rules expected `(`, spanning the whole call, with the note "while trying to match meta-variable `$A:ident`" | the first element is a tuple too: `(($_0:tt, $A:ident) $(, ($i:tt, $T:ident))*)` ([an example](#a-special-first-or-last-element)) |
 //! | a hand-written list's `0: A` elements, `$($fld:tt : $typ:ident),*`, fed by an enumerated macro | unexpected end of macro invocation, at the end of the call, where nothing is missing, then no rules expected `,`, spanning the whole call, both with the note "while trying to match `:`" | `$(($fld:tt, $typ:ident)),*`: each element is `(0, T0)` |
 //! | a parameter that only the elements use, `f` in `fn for_each<F: Fn(&dyn Debug)>(&self, f: F)`, from `START` 0 | ``warning: unused variable: `f` ``, at the parameter: the impl for `()` has no element | `let _ = &f;` in the body, which uses it at every arity ([an example](#arity-0-and-1)), or start at 1 and write the impl for `()` apart |
@@ -1269,7 +1270,9 @@ pub fn all_tuples_enumerated_with_size(input: TokenStream) -> TokenStream {
 /// With `#[doc(fake_variadic)]` the attributes come after the arity's comma,
 /// and the 1-tuple's item is still named with `1`. Give them to the impl
 /// alone: rustdoc refuses `doc(fake_variadic)` on any other item, the named
-/// one included.
+/// one included. From a `START` above 1 the added call for the 1-tuple is
+/// there for the docs, and its attributes compile the impl in documentation
+/// builds only; the item it names, `Join1`, is declared in every build.
 ///
 /// # Expands to
 ///
