@@ -90,15 +90,31 @@ std::string word_over() {
   return "1" + decimal;
 }
 
-AllTuples parse_record(Arena& arena, std::string_view source) {
+AllTuples parse_record(Arena& arena, std::string_view source, bool with_stem) {
   static std::deque<std::unique_ptr<Source>> kept;
   kept.push_back(std::make_unique<Source>(source));
-  Result<AllTuples, UserError> parsed = parse_all_tuples(arena, kept.back()->input());
+  Result<AllTuples, UserError> parsed = parse_all_tuples(arena, kept.back()->input(), with_stem);
   if (!parsed.ok()) {
     ADD_FAILURE() << source << " does not read: " << parsed.error().message;
     return AllTuples{};
   }
   return static_cast<AllTuples&&>(parsed.value());
+}
+
+std::string source_for(const Macro& macro, std::string_view source) {
+  std::string out(source);
+  if (!macro.named) return out;
+  // After the comma that ends `END`, the third of the call.
+  std::size_t at = 0;
+  for (int commas = 0; commas < 3; ++commas) {
+    at = out.find(',', at);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << source << " has no comma after `END`";
+      return out;
+    }
+    ++at;
+  }
+  return out.insert(at, " Join,");
 }
 
 std::vector<Piece> trees(View<Piece> pieces) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "drivers.hpp"
 #include "flat.hpp"
 #include "reading/record.hpp"
 #include "tokens/encode.hpp"
@@ -62,9 +63,14 @@ std::string str(Str text);
 std::string word_max();
 std::string word_over();
 
-// The record that `source` reads into; a test failure when it does not read.
-// Its tokens view a source kept for the rest of the test program.
-AllTuples parse_record(Arena& arena, std::string_view source);
+// The record that `source` reads into, `with_stem` as a named row reads it; a
+// test failure when it does not read. Its tokens view a source kept for the
+// rest of the test program.
+AllTuples parse_record(Arena& arena, std::string_view source, bool with_stem = false);
+
+// A call written for the other rows, as `macro` takes it: for a named row, the
+// stem `Join` is inserted as the first identifier after `END`.
+std::string source_for(const Macro& macro, std::string_view source);
 
 // The top-level trees of `pieces`, splices expanded.
 std::vector<Piece> trees(View<Piece> pieces);

@@ -179,7 +179,7 @@ TEST(Encode, DefinesEachStreamBeforeItsUsersAndMarksItsLastUse) {
   for (const char* text : {"m, 0, 4, P, p", "#[doc(fake_variadic)] m, 2, 5, r#fn, T", "m, 0, 3,", "m, 5, 3, T"}) {
     for (const Macro& macro : MACROS) {
       SCOPED_TRACE(fixture::str(macro.name) + "!(" + text + ")");
-      const Source source(text);
+      const Source source(fixture::source_for(macro, text));
       Output output{text, std::make_unique<Call>(), TokenStream{}, 0};
       output.stream = expand(*output.call, macro, source.input());
       ASSERT_FALSE(output.call->arena.stopped());
