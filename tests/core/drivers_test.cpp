@@ -14,7 +14,7 @@ using fixture::parse_record;
 using fixture::render;
 using fixture::render_spans;
 using fixture::Source;
-using fixture::source_for;
+using flat::source_for;
 using fixture::trees;
 
 std::string name_of(const Macro& macro) { return fixture::str(macro.name); }

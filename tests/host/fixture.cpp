@@ -101,22 +101,6 @@ AllTuples parse_record(Arena& arena, std::string_view source, bool with_stem) {
   return static_cast<AllTuples&&>(parsed.value());
 }
 
-std::string source_for(const Macro& macro, std::string_view source) {
-  std::string out(source);
-  if (!macro.named) return out;
-  // After the comma that ends `END`, the third of the call.
-  std::size_t at = 0;
-  for (int commas = 0; commas < 3; ++commas) {
-    at = out.find(',', at);
-    if (at == std::string::npos) {
-      ADD_FAILURE() << source << " has no comma after `END`";
-      return out;
-    }
-    ++at;
-  }
-  return out.insert(at, " Join,");
-}
-
 std::vector<Piece> trees(View<Piece> pieces) {
   std::vector<Piece> out;
   collect_trees(pieces, out);

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "drivers.hpp"
 #include "flat.hpp"
 #include "reading/record.hpp"
 #include "tokens/encode.hpp"
@@ -67,10 +66,6 @@ std::string word_over();
 // test failure when it does not read. Its tokens view a source kept for the
 // rest of the test program.
 AllTuples parse_record(Arena& arena, std::string_view source, bool with_stem = false);
-
-// A call written for the other rows, as `macro` takes it: for a named row, the
-// stem `Join` is inserted as the first identifier after `END`.
-std::string source_for(const Macro& macro, std::string_view source);
 
 // The top-level trees of `pieces`, splices expanded.
 std::vector<Piece> trees(View<Piece> pieces);
