@@ -3,9 +3,10 @@
 // The fuzz bytes are decoded into the token trees of one macro input (layout in
 // README.md), flattened into the records the Rust host passes, and expanded
 // twice. Each answer is decoded back into flat token trees, as the host would
-// rebuild it, and checked against a small reference reading of the same input:
-// one error stream of four trees at the right token, or one invocation per arity
-// of the record's arity sequence with the right arguments and attributes.
+// rebuild it, and checked against a small reference reading of the same input,
+// as each macro reads it: one error stream of four trees at the right token, or
+// one invocation per arity of the record's arity sequence with the right name,
+// arity, arguments and attributes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -490,10 +491,12 @@ struct Expected {
   std::uint32_t span = AT_CALL_SITE;  // the error span
   const Tree* found = nullptr;        // the literal of an invalid-literal failure
   const char* reason = "";            // its decimal-parse error
+  const char* message = nullptr;      // the whole message, where the reading knows it
   const Tree* macro = nullptr;
   u128 start = 0;
   u128 end = 0;
   const Tree* end_literal = nullptr;
+  const Tree* stem = nullptr;  // a named macro's: the list's first identifier
   std::vector<const Tree*> prefixes;
   bool fake_variadic = false;
 };
@@ -526,7 +529,8 @@ const char* parse_u128(const std::string& text, u128& value) {
   return nullptr;
 }
 
-Expected read_reference(const std::vector<Tree>& top) {
+// `named`: the macro takes a stem, required, as the prefix list's first identifier.
+Expected read_reference(const std::vector<Tree>& top, bool named) {
   Expected expected;
   std::size_t pos = 0;
   if (is_marker_attribute(top)) {
@@ -561,6 +565,16 @@ Expected read_reference(const std::vector<Tree>& top) {
     expected.prefixes.push_back(&top[pos++]);
     if (pos >= top.size() || !is_punct(top[pos], ',')) break;
     ++pos;
+  }
+  // A missing stem fails the grammar, before any check of the range.
+  if (named && expected.prefixes.empty()) {
+    unexpected(pos);
+    expected.message = "expected identifier";
+    return expected;
+  }
+  if (named) {
+    expected.stem = expected.prefixes.front();
+    expected.prefixes.erase(expected.prefixes.begin());
   }
   const u128 word = UINT64_MAX;
   expected.start = values[0];
@@ -829,6 +843,7 @@ void check_error(const Answer& answer, const Expected& expected, const std::stri
   switch (expected.outcome) {
     case Outcome::Unexpected:
       CHECK(message.compare(0, 9, "expected ") == 0, where);
+      if (expected.message != nullptr) CHECK(message == expected.message, where);
       break;
     case Outcome::InvalidLiteral:
       CHECK(message.compare(0, 24, "Parser failed: expected ") == 0, where);
@@ -892,13 +907,26 @@ void check_expansion(const Answer& answer, const Expected& record, const all_tup
     std::vector<OutTree> content;
     if (!answer.trees_of_group(parens, content, budget)) continue;
     std::size_t at = 0;
-    if (with_size) {
-      CHECK(content.size() >= 2 && content[0].item->kind == AT_OUT_INT_USIZE &&
-                static_cast<u128>(content[0].item->integer) == n && content[0].item->span == AT_CALL_SITE &&
-                content[1].item->kind == AT_OUT_PUNCT && content[1].item->ch == ',' &&
-                content[1].item->spacing == AT_ALONE && content[1].item->span == AT_CALL_SITE,
-            where);
+    if (record.stem != nullptr) {
+      // The stem's text with the arity's digits, raw as the stem is, at the call site.
+      const std::string& stem = record.stem->text;
+      const bool raw = stem.compare(0, 2, "r#") == 0;
+      const std::string name_text = stem.substr(raw ? 2 : 0) + std::to_string(static_cast<std::uint64_t>(n));
+      CHECK(content.size() >= 2 && content[0].item->kind == AT_OUT_IDENT &&
+                answer.text(*content[0].item) == name_text && (content[0].item->raw != 0) == raw &&
+                content[0].item->span == AT_CALL_SITE && content[1].item->kind == AT_OUT_PUNCT &&
+                content[1].item->ch == ',' && content[1].item->spacing == AT_ALONE &&
+                content[1].item->span == AT_CALL_SITE,
+            where + "\n  expected the name " + (raw ? "r#" : "") + name_text);
       at = 2;
+    }
+    if (with_size) {
+      CHECK(content.size() >= at + 2 && content[at].item->kind == AT_OUT_INT_USIZE &&
+                static_cast<u128>(content[at].item->integer) == n && content[at].item->span == AT_CALL_SITE &&
+                content[at + 1].item->kind == AT_OUT_PUNCT && content[at + 1].item->ch == ',' &&
+                content[at + 1].item->spacing == AT_ALONE && content[at + 1].item->span == AT_CALL_SITE,
+            where);
+      at += 2;
     }
     std::vector<std::string> attributes;
     while (at < content.size() && content[at].item->kind == AT_OUT_PUNCT && content[at].item->ch == '#') {
@@ -933,7 +961,7 @@ void expansion_bounds(const Expected& record, const all_tuples::Macro& macro, u1
   // The sum of start..=end, in 128 bits: both factors are below 2^65.
   const u128 sum = (record.start + record.end) % 2 == 0 ? (record.start + record.end) / 2 * count
                                                          : (record.start + record.end) * (count / 2);
-  const u128 head = macro.passes_arity ? 6 : 4;
+  const u128 head = 4 + (macro.passes_arity ? 2 : 0) + (record.stem != nullptr ? 2 : 0);
   // Arity n holds n tuples and n - 1 commas; the sum may wrap only for ends near 2^64,
   // which are far beyond the limit either way: saturate.
   const u128 max = ~u128{0};
@@ -946,17 +974,28 @@ void expansion_bounds(const Expected& record, const all_tuples::Macro& macro, u1
   *high = total > max - slack ? max : total + slack;
 }
 
-// The bytes of the identifiers formed for indices below `end`, saturating at 2^128 - 1.
+// The decimal digits of all numbers in first..=last.
+u128 digits_of(u128 first, u128 last) {
+  u128 digits = 0;
+  for (u128 low = 0, high = 10, width = 1; low <= last; low = high, high *= 10, ++width) {
+    const u128 from = first > low ? first : low;
+    const u128 to = last < high - 1 ? last : high - 1;
+    if (from <= to) digits += (to - from + 1) * width;
+  }
+  return digits;
+}
+
+// The bytes of the identifiers formed: each prefix with each index below
+// `end`, and the stem with each arity of the call; saturating at 2^128 - 1.
 u128 ident_bytes(const Expected& record) {
   const u128 max = ~u128{0};
-  u128 digits = 0;
-  for (u128 low = 0, high = 10, width = 1; low < record.end; low = high, high *= 10, ++width) {
-    digits += ((record.end < high ? record.end : high) - low) * width;
-  }
-  u128 total = digits * record.prefixes.size();
-  for (const Tree* prefix : record.prefixes) {
-    const u128 bytes = prefix->text.size() * record.end;
-    total = total > max - bytes ? max : total + bytes;
+  auto add = [&](u128& total, u128 bytes) { total = total > max - bytes ? max : total + bytes; };
+  u128 total = record.end == 0 ? 0 : digits_of(0, record.end - 1) * record.prefixes.size();
+  for (const Tree* prefix : record.prefixes) add(total, prefix->text.size() * record.end);
+  if (record.stem != nullptr) {
+    const u128 length = record.stem->text.size();
+    add(total, length * (record.end - record.start + 1) + digits_of(record.start, record.end));
+    if (record.fake_variadic && record.start > 1) add(total, length + 1);
   }
   return total;
 }
@@ -983,8 +1022,8 @@ std::string serialize(const at_output& out) {
 }
 
 // One input through one macro of the core's table.
-void check_macro(const Flat& flat, const std::vector<Tree>& top, const Expected& expected, bool hostile,
-                 const all_tuples::Macro& macro) {
+void check_macro(const Flat& flat, const std::vector<Tree>& top, bool hostile, const all_tuples::Macro& macro) {
+  const Expected expected = read_reference(top, macro.named);
   const std::string input = "macro " + std::string(macro.name.data, macro.name.size) + ": " + describe(top);
   if (std::getenv("FUZZ_EXPAND_PRINT") != nullptr) std::fprintf(stderr, "%s\n", input.c_str());
   u128 low = 0;
@@ -1061,8 +1100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (hostile) corrupt(in, flat);
 
   // The reading of the well-formed tokens, also a cheap filter for hostile records.
-  const Expected expected = read_reference(top);
   for (const all_tuples::Macro& macro : all_tuples::MACROS) {
+    const Expected expected = read_reference(top, macro.named);
     if (expected.outcome == Outcome::Expansion) {
       u128 low = 0;
       u128 high = 0;
@@ -1073,6 +1112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
-  for (const all_tuples::Macro& macro : all_tuples::MACROS) check_macro(flat, top, expected, hostile, macro);
+  for (const all_tuples::Macro& macro : all_tuples::MACROS) check_macro(flat, top, hostile, macro);
   return 0;
 }

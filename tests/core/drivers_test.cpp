@@ -14,6 +14,7 @@ using fixture::parse_record;
 using fixture::render;
 using fixture::render_spans;
 using fixture::Source;
+using flat::source_for;
 using fixture::trees;
 
 std::string name_of(const Macro& macro) { return fixture::str(macro.name); }
@@ -121,6 +122,26 @@ TEST(Macros, EachRowExpandsItsMacro) {
       {"all_tuples_enumerated_with_size", "#[doc(fake_variadic)] m, 0, 1, P, p",
        "m@5 ! ( 0usize , ) ; m@5 ! ( 1usize , " + CONDITIONAL_MARKER + " " + conditional_doc(sentence(0, 1)) +
            " ( 0 , P@11 , p@13 ) ) ;"},
+      // The name is formed at the call site, as the indexed prefixes are: no `@`.
+      {"all_tuples_named", "m, 0, 2, Join, T",
+       "m@0 ! ( Join0 , 0usize , ) ; m@0 ! ( Join1 , 1usize , ( 0 , T0 ) ) ; "
+       "m@0 ! ( Join2 , 2usize , ( 0 , T0 ) , ( 1 , T1 ) ) ;"},
+      {"all_tuples_named", "m, 1, 2, Join, P, p",
+       "m@0 ! ( Join1 , 1usize , ( 0 , P0 , p0 ) ) ; m@0 ! ( Join2 , 2usize , ( 0 , P0 , p0 ) , ( 1 , P1 , p1 ) ) ;"},
+      {"all_tuples_named", "m, 2, 2, Join,", "m@0 ! ( Join2 , 2usize , ( 0 , ) , ( 1 , ) ) ;"},
+      // Without its comma the stem ends the list: `T` is never read.
+      {"all_tuples_named", "m, 1, 1, Join T", "m@0 ! ( Join1 , 1usize , ( 0 , ) ) ;"},
+      {"all_tuples_named", "m, 10, 10, fn", "m@0 ! ( fn10 , 10usize , ( 0 , ) , ( 1 , ) , ( 2 , ) , ( 3 , ) , "
+       "( 4 , ) , ( 5 , ) , ( 6 , ) , ( 7 , ) , ( 8 , ) , ( 9 , ) ) ;"},
+      {"all_tuples_named", "m, 1, 1, r#fn, r#type", "m@0 ! ( r#fn1 , 1usize , ( 0 , r#type0 ) ) ;"},
+      {"all_tuples_named", "m, 1, 1, \xce\xa9mega, T", "m@0 ! ( \xce\xa9mega1 , 1usize , ( 0 , T0 ) ) ;"},
+      {"all_tuples_named", "#[doc(fake_variadic)] m, 0, 1, Join, T",
+       "m@5 ! ( Join0 , 0usize , ) ; m@5 ! ( Join1 , 1usize , " + CONDITIONAL_MARKER + " " +
+           conditional_doc(sentence(0, 1)) + " ( 0 , T@13 ) ) ;"},
+      {"all_tuples_named", "#[doc(fake_variadic)] m, 2, 3, Join, P, p",
+       "m@5 ! ( Join2 , 2usize , " + HIDDEN + " ( 0 , P0 , p0 ) , ( 1 , P1 , p1 ) ) ; m@5 ! ( Join3 , 3usize , " +
+           HIDDEN + " ( 0 , P0 , p0 ) , ( 1 , P1 , p1 ) , ( 2 , P2 , p2 ) ) ; m@5 ! ( Join1 , 1usize , " + GATE +
+           " " + MARKER + " " + doc(sentence(2, 3)) + " ( 0 , P@13 , p@15 ) ) ;"},
   };
   std::set<const Macro*> covered;
   for (const Case& c : cases) {
@@ -137,7 +158,7 @@ TEST(Macros, EachRowExpandsItsMacro) {
     EXPECT_EQ(fixture::count_joint(encode(call, answer, out)), 0u);
 
     // Saturated means the count did not fit 64 bits.
-    const std::uint64_t bound = count_expansion_tokens(parse_record(call.arena, c.source), *macro);
+    const std::uint64_t bound = count_expansion_tokens(parse_record(call.arena, c.source, macro->named), *macro);
     ASSERT_LT(bound, UINT64_MAX);
     EXPECT_LE(fixture::count_trees(out), bound);
   }
@@ -148,7 +169,7 @@ TEST(Drivers, ReturnTheErrorStreamAlone) {
   for (const Macro& macro : MACROS) {
     SCOPED_TRACE(name_of(macro));
     Call call;
-    const Source source("m, 5, 3, T");
+    const Source source(source_for(macro, "m, 5, 3, T"));
     const TokenStream out = expand(call, macro, source.input());
     ASSERT_FALSE(call.arena.stopped());
     EXPECT_TRUE(fixture::is_error_stream(out, Span{4}, "`start` should <= `end`"));
@@ -173,10 +194,11 @@ TEST(ErrorStream, AMessageTooLongForAPieceStopsTheCall) {
 
 TEST(CountExpansionTokens, AdmitsEnd1024WithFourPrefixes) {
   for (const Macro& macro : MACROS) {
-    for (const char* text : {"m, 0, 1024, A, B, C, D", "#[doc(fake_variadic)] m, 2, 1024, A, B, C, D"}) {
+    for (const char* call_text : {"m, 0, 1024, A, B, C, D", "#[doc(fake_variadic)] m, 2, 1024, A, B, C, D"}) {
+      const std::string text = source_for(macro, call_text);
       SCOPED_TRACE(name_of(macro) + "!(" + text + ")");
       Call call;
-      EXPECT_LE(count_expansion_tokens(parse_record(call.arena, text), macro), MAX_EXPANSION_TOKENS);
+      EXPECT_LE(count_expansion_tokens(parse_record(call.arena, text, macro.named), macro), MAX_EXPANSION_TOKENS);
 
       const Source source(text);
       const TokenStream out = expand(call, macro, source.input());
@@ -206,16 +228,30 @@ TEST(CountExpansionTokens, StopsAtTheDocumentedEndsFromStartZero) {
       {"all_tuples_enumerated", "P, p", 2187},
       {"all_tuples_enumerated_with_size", "T", 2587},
       {"all_tuples_enumerated_with_size", "P, p", 2187},
+      {"all_tuples_named", "T", 2587},
+      {"all_tuples_named", "P, p", 2186},
   };
   for (const Case& c : cases) {
     const Macro& macro = *find_macro(c.macro);
     for (const std::uint64_t end : {c.last, c.last + 1}) {
-      const std::string text = "m, 0, " + std::to_string(end) + ", " + c.prefixes;
+      const std::string text = source_for(macro, "m, 0, " + std::to_string(end) + ", " + c.prefixes);
       SCOPED_TRACE(name_of(macro) + "!(" + text.substr(0, 40) + ")");
       Arena arena;
-      const AllTuples record = parse_record(arena, text);
+      const AllTuples record = parse_record(arena, text, macro.named);
       EXPECT_EQ(count_expansion_tokens(record, macro) <= MAX_EXPANSION_TOKENS, end == c.last);
       EXPECT_LE(count_ident_bytes(record), MAX_IDENT_BYTES);
+
+      // The expansion agrees: every arity 0..=end, or the one error.
+      Call call;
+      const Source source(text);
+      const TokenStream out = expand(call, macro, source.input());
+      ASSERT_FALSE(call.arena.stopped()) << call.arena.stop_reason();
+      if (end == c.last) {
+        EXPECT_EQ(trees(out).size(), 4 * (end + 1));
+      } else {
+        EXPECT_TRUE(fixture::is_error_stream(
+            out, record.end_span, "`end` is too large: the expansion would hold more than 16777216 tokens"));
+      }
     }
   }
 }
@@ -238,9 +274,10 @@ TEST(CountExpansionTokens, RejectsAHugeEndBeforeBuildingAnything) {
   };
   for (const Macro& macro : MACROS) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(name_of(macro) + "!(" + c.source + ")");
+      const std::string text = source_for(macro, c.source);
+      SCOPED_TRACE(name_of(macro) + "!(" + text + ")");
       Arena records;
-      const AllTuples record = parse_record(records, c.source);
+      const AllTuples record = parse_record(records, text, macro.named);
       const std::uint64_t bound = count_expansion_tokens(record, macro);
       if (SIZE_MAX == UINT64_MAX) {
         EXPECT_EQ(bound == UINT64_MAX, c.overflows);
@@ -249,7 +286,7 @@ TEST(CountExpansionTokens, RejectsAHugeEndBeforeBuildingAnything) {
 
       // The call's own arena: all it hands out is the reading and the error.
       Call call;
-      const Source source(c.source);
+      const Source source(text);
       const TokenStream out = expand(call, macro, source.input());
       ASSERT_FALSE(call.arena.stopped()) << call.arena.stop_reason();
       EXPECT_TRUE(fixture::is_error_stream(
@@ -264,6 +301,7 @@ TEST(CountIdentBytes, CountsEachPrefixOncePerIndexWithItsDigits) {
   struct Case {
     std::string source;
     std::uint64_t bytes;
+    bool with_stem = false;
   };
   std::vector<Case> cases = {
       {"m, 0, 0, T", 0},
@@ -278,13 +316,26 @@ TEST(CountIdentBytes, CountsEachPrefixOncePerIndexWithItsDigits) {
       // The last `end` below the limit, and the first above it.
       {"m, 133527, 133527, " + long_prefix, 134217052},
       {"m, 133528, 133528, " + long_prefix, 134218058},
+      // The stem once per arity start..=end, with the arity's digits: `Join0`.
+      {"m, 0, 0, Join,", 4 + 1, true},
+      {"m, 0, 10, Join, T", 10 + 10 + 4 * 11 + 10 + 2, true},
+      // One arity far from zero names one item.
+      {"m, 100, 100, Join,", 4 + 3, true},
+      {"m, 9, 10, r#fn,", 4 * 2 + 1 + 2, true},
+      {"m, 0, 1, \xce\xa9mega,", 6 * 2 + 2, true},
+      // The added arity 1 is named too, `Join1`; within the range it is counted once.
+      {"#[doc(fake_variadic)] m, 2, 3, Join, T", 3 + 3 + 4 * 2 + 2 + 5, true},
+      {"#[doc(fake_variadic)] m, 0, 3, Join,", 4 * 4 + 4, true},
   };
   // Only a 64-bit word holds an `end` whose count overflows 64 bits.
-  if (SIZE_MAX == UINT64_MAX) cases.push_back({"m, 0, " + fixture::word_max() + ", T", UINT64_MAX});
+  if (SIZE_MAX == UINT64_MAX) {
+    cases.push_back({"m, 0, " + fixture::word_max() + ", T", UINT64_MAX});
+    cases.push_back({"m, 0, " + fixture::word_max() + ", Join,", UINT64_MAX, true});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source.substr(0, 40));
     Arena arena;
-    EXPECT_EQ(count_ident_bytes(parse_record(arena, c.source)), c.bytes);
+    EXPECT_EQ(count_ident_bytes(parse_record(arena, c.source, c.with_stem)), c.bytes);
   }
   EXPECT_LE(134217052u, MAX_IDENT_BYTES);
   EXPECT_GT(134218058u, MAX_IDENT_BYTES);
@@ -298,10 +349,11 @@ TEST(CountIdentBytes, RejectsLongPrefixesAtEndBeforeFormingAny) {
       "#[doc(fake_variadic)] m, 14000, 14000, " + prefix + ", p",
   };
   for (const Macro& macro : MACROS) {
-    for (const std::string& text : sources) {
+    for (const std::string& call_text : sources) {
+      const std::string text = source_for(macro, call_text);
       SCOPED_TRACE(name_of(macro) + "!(" + text.substr(0, 40) + ")");
       Arena records;
-      const AllTuples record = parse_record(records, text);
+      const AllTuples record = parse_record(records, text, macro.named);
       EXPECT_LE(count_expansion_tokens(record, macro), MAX_EXPANSION_TOKENS);
       EXPECT_GT(count_ident_bytes(record), MAX_IDENT_BYTES);
 
@@ -322,6 +374,7 @@ TEST(CountIdentBytes, RejectsLongPrefixesAtEndBeforeFormingAny) {
 // and the same call one arity longer is refused.
 TEST(Limits, AdmitExactlyTheLimitAndRefuseOneArityMore) {
   const std::string prefix(15427, 'P');
+  const std::string stem(113070, 'S');
   struct Case {
     const char* macro;
     std::string admitted, refused;
@@ -336,13 +389,18 @@ TEST(Limits, AdmitExactlyTheLimitAndRefuseOneArityMore) {
        [](const AllTuples& record, const Macro&) { return count_ident_bytes(record); },
        MAX_IDENT_BYTES,
        "`end` is too large: the expansion would hold more than 134217728 bytes of identifiers"},
+      // A long stem, named once per arity, meets it from `start` 0.
+      {"all_tuples_named", "m, 0, 1186, " + stem, "m, 0, 1187, " + stem,
+       [](const AllTuples& record, const Macro&) { return count_ident_bytes(record); },
+       MAX_IDENT_BYTES,
+       "`end` is too large: the expansion would hold more than 134217728 bytes of identifiers"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.macro) + "!(" + c.admitted.substr(0, 40) + ")");
     const Macro& macro = *find_macro(c.macro);
     {
       Arena records;
-      ASSERT_EQ(c.count(parse_record(records, c.admitted), macro), c.limit);
+      ASSERT_EQ(c.count(parse_record(records, c.admitted, macro.named), macro), c.limit);
       Call call;
       const Source source(c.admitted);
       const TokenStream out = expand(call, macro, source.input());
@@ -353,7 +411,7 @@ TEST(Limits, AdmitExactlyTheLimitAndRefuseOneArityMore) {
       EXPECT_EQ(render(top[1]), "!");
     }
     Arena records;
-    const AllTuples record = parse_record(records, c.refused);
+    const AllTuples record = parse_record(records, c.refused, macro.named);
     ASSERT_GT(c.count(record, macro), c.limit);
     Call call;
     const Source source(c.refused);
@@ -368,7 +426,8 @@ TEST(Limits, AdmitExactlyTheLimitAndRefuseOneArityMore) {
 // than its answer, and the answer is sized before it is written.
 TEST(Expand, TakesLessThanItsAnswerAndWritesTheAnswerOnce) {
   for (const Macro& macro : MACROS) {
-    for (const char* text : {"m, 20000, 20000,", "m, 20000, 20000, T", "m, 0, 200, T", "m, 3000, 3000, P, p"}) {
+    for (const char* call_text : {"m, 20000, 20000,", "m, 20000, 20000, T", "m, 0, 200, T", "m, 3000, 3000, P, p"}) {
+      const std::string text = source_for(macro, call_text);
       SCOPED_TRACE(name_of(macro) + "!(" + text + ")");
       Call call;
       const Source source(text);

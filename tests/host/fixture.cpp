@@ -90,10 +90,10 @@ std::string word_over() {
   return "1" + decimal;
 }
 
-AllTuples parse_record(Arena& arena, std::string_view source) {
+AllTuples parse_record(Arena& arena, std::string_view source, bool with_stem) {
   static std::deque<std::unique_ptr<Source>> kept;
   kept.push_back(std::make_unique<Source>(source));
-  Result<AllTuples, UserError> parsed = parse_all_tuples(arena, kept.back()->input());
+  Result<AllTuples, UserError> parsed = parse_all_tuples(arena, kept.back()->input(), with_stem);
   if (!parsed.ok()) {
     ADD_FAILURE() << source << " does not read: " << parsed.error().message;
     return AllTuples{};

@@ -62,9 +62,10 @@ std::string str(Str text);
 std::string word_max();
 std::string word_over();
 
-// The record that `source` reads into; a test failure when it does not read.
-// Its tokens view a source kept for the rest of the test program.
-AllTuples parse_record(Arena& arena, std::string_view source);
+// The record that `source` reads into, `with_stem` as a named row reads it; a
+// test failure when it does not read. Its tokens view a source kept for the
+// rest of the test program.
+AllTuples parse_record(Arena& arena, std::string_view source, bool with_stem = false);
 
 // The top-level trees of `pieces`, splices expanded.
 std::vector<Piece> trees(View<Piece> pieces);

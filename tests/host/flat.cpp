@@ -1,6 +1,7 @@
 #include "flat.hpp"
 
-#include "drivers.hpp"
+#include <cstdio>
+#include <cstdlib>
 
 namespace flat {
 
@@ -187,11 +188,22 @@ at_output FlatInput::expand(std::string_view macro) const {
                    text.size(), &table);
 }
 
-std::vector<std::string_view> macro_names() {
-  std::vector<std::string_view> names;
-  for (const all_tuples::Macro& macro : all_tuples::MACROS) names.emplace_back(macro.name.data, macro.name.size);
-  return names;
+std::string source_for(const all_tuples::Macro& macro, std::string_view source) {
+  std::string out(source);
+  if (!macro.named) return out;
+  // After the comma that ends `END`, the third of the call.
+  std::size_t at = 0;
+  for (int commas = 0; commas < 3; ++commas) {
+    at = out.find(',', at);
+    if (at == std::string::npos) {
+      std::fprintf(stderr, "source_for: no comma after `END` in %s\n", out.c_str());
+      std::abort();
+    }
+    ++at;
+  }
+  return out.insert(at, " Join,");
 }
+
 
 FlatInput lex(std::string_view source, std::string* error) {
   FlatInput out;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "drivers.hpp"
 #include "tokens/abi.h"
 
 namespace flat {
@@ -50,8 +51,12 @@ struct FlatInput {
   at_output expand(std::string_view macro) const;
 };
 
-// The names of the macros, from the core's table of them.
-std::vector<std::string_view> macro_names();
+// The name of a row of the core's table of macros, for `expand`.
+inline std::string_view name_of(const all_tuples::Macro& macro) { return {macro.name.data, macro.name.size}; }
+
+// A call written for the other rows, as `macro` takes it: for a named row, the
+// stem `Join` is inserted as the first identifier after `END`.
+std::string source_for(const all_tuples::Macro& macro, std::string_view source);
 
 // The records of a source-like text: identifiers (`r#x` keeps its text),
 // punctuation (Joint when the next character is punctuation), literals as

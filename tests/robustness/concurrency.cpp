@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../host/flat.hpp"
@@ -50,22 +52,27 @@ void run_together(Work work) {
 
 TEST(Concurrency, FirstCallsOnManyThreadsGiveTheAnswersOfSerialCalls) {
   // Each reaches the matchers: the attribute, its near misses, and none.
-  const std::vector<FlatInput> inputs = {
-      lex("#[doc(fake_variadic)] m, 1, 3, P, p"),
-      lex("#[doc(fake_variadics)] m, 1, 3, P"),
-      lex("#[Doc(fake_variadic)] m, 1, 3, P"),
-      lex("#[doc(fake_variadic)] m, 2, 4, T"),
-      lex("m, 0, 2, T"),
+  const char* const sources[] = {
+      "#[doc(fake_variadic)] m, 1, 3, P, p",
+      "#[doc(fake_variadics)] m, 1, 3, P",
+      "#[Doc(fake_variadic)] m, 1, 3, P",
+      "#[doc(fake_variadic)] m, 2, 4, T",
+      "m, 0, 2, T",
   };
-  // Every input through every macro, ROUNDS times, each answer appended to `into`.
+  // Every input through every macro, as that macro takes it.
+  std::vector<std::pair<std::string_view, FlatInput>> calls;
+  for (const char* source : sources) {
+    for (const all_tuples::Macro& macro : all_tuples::MACROS) {
+      calls.emplace_back(flat::name_of(macro), lex(flat::source_for(macro, source)));
+    }
+  }
+  // Every call, ROUNDS times, each answer appended to `into`.
   const auto expand_all = [&](std::vector<std::string>& into) {
     for (int round = 0; round < ROUNDS; ++round) {
-      for (const FlatInput& input : inputs) {
-        for (const std::string_view macro : flat::macro_names()) {
-          const at_output out = input.expand(macro);
-          into.push_back(serialize(out));
-          at_free(out.owner);
-        }
+      for (const auto& [macro, input] : calls) {
+        const at_output out = input.expand(macro);
+        into.push_back(serialize(out));
+        at_free(out.owner);
       }
     }
   };

@@ -61,10 +61,10 @@ TEST(DeepStreams, LongChainsOfSharedRunsNeedNoDeepStack) {
       {"#[doc(fake_variadic)] m, 2, 300, P, p", 300},
   };
   for (const Case& c : cases) {
-    for (const std::string_view macro : flat::macro_names()) {
-      SCOPED_TRACE(std::string(macro) + "!(" + c.source + ")");
-      const FlatInput input = lex(c.source);
-      const Job job = expand_on_small_stack(input, macro);
+    for (const all_tuples::Macro& macro : all_tuples::MACROS) {
+      SCOPED_TRACE(std::string(flat::name_of(macro)) + "!(" + c.source + ")");
+      const FlatInput input = lex(flat::source_for(macro, c.source));
+      const Job job = expand_on_small_stack(input, flat::name_of(macro));
       EXPECT_EQ(job.stop, "");
       EXPECT_GE(job.items, c.min_items);
     }

@@ -139,6 +139,8 @@ const Case CASES[] = {
     {"fake-variadic enumerated with size", "all_tuples_enumerated_with_size",
      "#[doc(fake_variadic)] m, 0, 3, T", 2},
     {"several chunks", "all_tuples_with_size", "#[doc(fake_variadic)] m, 1, 40, P, p", 4},
+    {"named, raw stem, arity 1 added", "all_tuples_named", "#[doc(fake_variadic)] m, 2, 4, r#fn, P, p", 2},
+    {"missing stem", "all_tuples_named", "m, 5, 3,", 2},
 };
 
 TEST(FaultInjection, EveryAllocationOfACallFailsInTurnAndComesBackAsTheStop) {
@@ -196,13 +198,13 @@ TEST(SizeGuard, AHugeEndIsRefusedAllocatingOnlyInProportionToTheInput) {
   for (const char* attribute : {"", "#[doc(fake_variadic)]"}) {
     for (const char* start : {"0", "1", "2", "18446744073709551615"}) {
       for (std::size_t prefixes : {0, 1, 2, 64, 4096}) {
-        for (const std::string_view macro : flat::macro_names()) {
-          const std::string source = huge_end(attribute, start, prefixes);
-          SCOPED_TRACE(std::string(macro) + "!(" + source.substr(0, 64) + ")");
+        for (const all_tuples::Macro& macro : all_tuples::MACROS) {
+          const std::string source = flat::source_for(macro, huge_end(attribute, start, prefixes));
+          SCOPED_TRACE(std::string(flat::name_of(macro)) + "!(" + source.substr(0, 64) + ")");
           const FlatInput input = lex(source);
           const std::size_t records = input.records.size();
           arm(UINT64_MAX);
-          const at_output out = input.expand(macro);
+          const at_output out = input.expand(flat::name_of(macro));
           disarm();
           const std::size_t largest = counters.largest;
           const std::uint64_t bytes = counters.bytes;

@@ -34,6 +34,7 @@ TEST(ParseAllTuples, BuildsTheRecord) {
     const char* idents;
     bool fake_variadic;
     std::uint32_t end_span;
+    const char* stem = nullptr;  // text@span, read as a named row reads
   } cases[] = {
       {"impl_append, 1, 15, P, p", "impl_append@0", 1, 15, "P@6 p@8", false, 4},
       {"#[doc(fake_variadic)] impl_variadic, 1, 15, P, p", "impl_variadic@5", 1, 15, "P@11 p@13",
@@ -44,15 +45,27 @@ TEST(ParseAllTuples, BuildsTheRecord) {
       {"m, 1, 3, P q", "m@0", 1, 3, "P@6", false, 4},
       {"r#fn, 1, 2, r#type, loop", "r#fn@0", 1, 2, "r#type@6 loop@8", false, 4},
       {"m, " + word_max + ", " + word_max + ", T", "m@0", SIZE_MAX, SIZE_MAX, "T@6", false, 4},
+      // The stem is the list's first identifier, the prefixes the rest.
+      {"m, 1, 3, Join, P, p", "m@0", 1, 3, "P@8 p@10", false, 4, "Join@6"},
+      {"m, 1, 3, Join,", "m@0", 1, 3, "", false, 4, "Join@6"},
+      {"m, 1, 3, Join", "m@0", 1, 3, "", false, 4, "Join@6"},
+      {"m, 1, 3, Join T", "m@0", 1, 3, "", false, 4, "Join@6"},
+      {"m, 1, 3, r#fn, fn", "m@0", 1, 3, "fn@8", false, 4, "r#fn@6"},
+      {"#[doc(fake_variadic)] m, 0, 0, Join, T", "m@5", 0, 0, "T@13", true, 9, "Join@11"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
     Arena arena;
     const Source source(c.source);
-    Result<AllTuples, UserError> parsed = parse_all_tuples(arena, source.input());
+    Result<AllTuples, UserError> parsed = parse_all_tuples(arena, source.input(), c.stem != nullptr);
     ASSERT_TRUE(parsed.ok()) << parsed.error().message;
     const AllTuples& record = parsed.value();
     EXPECT_EQ(spans_of(View<InputToken>{&record.macro_ident, 1}), c.macro_ident);
+    if (c.stem != nullptr) {
+      EXPECT_EQ(spans_of(View<InputToken>{&record.stem, 1}), c.stem);
+    } else {
+      EXPECT_FALSE(record.stem);
+    }
     EXPECT_EQ(record.start, c.start);
     EXPECT_EQ(record.end, c.end);
     EXPECT_EQ(spans_of(record.idents.view()), c.idents);
@@ -76,6 +89,7 @@ TEST(ParseAllTuples, ReportsTheFirstFailureAsOneUserError) {
     std::string source;
     Span span;
     std::string message;
+    bool with_stem = false;
   } cases[] = {
       {"m, 5, 3, T", Span{4}, order},
       {"m, " + word_max + ", " + std::to_string(SIZE_MAX - 1) + ", T", Span{4}, order},
@@ -104,12 +118,22 @@ TEST(ParseAllTuples, ReportsTheFirstFailureAsOneUserError) {
        "Parser failed: expected integer literal, because number too large to fit in target type, "
        "found Literal { symbol: \"340282366920938463463374607431768211456\" } at "
        "LineColumn { line: 1, column: 3 }"},
+      // A missing stem is a failure of the grammar, at the token that ended
+      // the list, so it comes before the checks of the range.
+      {"m, 1, 3,", CALL_SITE, "expected identifier", true},
+      {"m, 1, 3, 5", Span{6}, "expected identifier", true},
+      {"m, 1, 3, ;", Span{6}, "expected identifier", true},
+      {"m, 1, 3, (Join)", Span{6}, "expected identifier", true},
+      {"m, 5, 3,", CALL_SITE, "expected identifier", true},
+      {"m, " + word_over + ", 3, \"Join\"", Span{6}, "expected identifier", true},
+      {"m, 1, 3", CALL_SITE, "expected `,`", true},
+      {"m, 5, 3, Join", Span{4}, order, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
     Arena arena;
     const Source source(c.source);
-    Result<AllTuples, UserError> parsed = parse_all_tuples(arena, source.input());
+    Result<AllTuples, UserError> parsed = parse_all_tuples(arena, source.input(), c.with_stem);
     ASSERT_FALSE(parsed.ok());
     EXPECT_TRUE(is_error(parsed.error(), c.span, c.message));
     EXPECT_FALSE(arena.stopped());

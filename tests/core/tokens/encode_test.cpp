@@ -179,7 +179,7 @@ TEST(Encode, DefinesEachStreamBeforeItsUsersAndMarksItsLastUse) {
   for (const char* text : {"m, 0, 4, P, p", "#[doc(fake_variadic)] m, 2, 5, r#fn, T", "m, 0, 3,", "m, 5, 3, T"}) {
     for (const Macro& macro : MACROS) {
       SCOPED_TRACE(fixture::str(macro.name) + "!(" + text + ")");
-      const Source source(text);
+      const Source source(flat::source_for(macro, text));
       Output output{text, std::make_unique<Call>(), TokenStream{}, 0};
       output.stream = expand(*output.call, macro, source.input());
       ASSERT_FALSE(output.call->arena.stopped());
@@ -314,10 +314,10 @@ TEST(Encode, SharesNoArgumentListBelowStart) {
 // pieces, several times the answer, are gone by then.
 TEST(Encode, TheCallKeepsOnlyTheAnswer) {
   for (const char* text : {"m, 3000, 3000, P, p", "m, 0, 300, T", "m, 1, 2,"}) {
-    SCOPED_TRACE(text);
-    const flat::FlatInput input = flat::lex(text);
-    for (const std::string_view macro : flat::macro_names()) {
-      const at_output out = input.expand(macro);
+    for (const Macro& macro : MACROS) {
+      SCOPED_TRACE(fixture::str(macro.name) + "!(" + text + ")");
+      const flat::FlatInput input = flat::lex(flat::source_for(macro, text));
+      const at_output out = input.expand(flat::name_of(macro));
       ASSERT_EQ(flat::stop_of(out), "");
       const std::size_t answer = out.item_count * sizeof(at_output_item) + out.text_len;
       EXPECT_LE(static_cast<const Arena*>(out.owner)->allocated(), answer + 1024);
