@@ -261,6 +261,7 @@
 //! | [`all_tuples_with_size!`] | 4 091 | 2 587 |
 //! | [`all_tuples_enumerated!`] | 2 588 | 2 187 |
 //! | [`all_tuples_enumerated_with_size!`] | 2 587 | 2 187 |
+//! | [`all_tuples_named!`] | 2 587 | 2 186 |
 //!
 //! and 4 to 13 less with `#[doc(fake_variadic)]`. A single arity
 //! (`START` = `END`) may go much higher, into the millions.
@@ -272,7 +273,10 @@
 //! arity (`START` = `END`) with a long prefix: one prefix of 10 000 characters
 //! allows `END` up to 13 416, one of 1 000 up to 133 527. From `START` 0 the
 //! token limit comes first, at the `END`s above, for prefixes of up to 32 000
-//! characters.
+//! characters. The names of [`all_tuples_named!`] count too, the stem's length
+//! plus the arity's digits once per arity, so a long stem stops only a long
+//! range: from `START` 0 with one prefix, a stem of 100 000 characters allows
+//! `END` up to 1 341.
 //!
 //! # Fake-variadic documentation
 //!
