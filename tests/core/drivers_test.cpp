@@ -370,6 +370,19 @@ TEST(CountIdentBytes, RejectsLongPrefixesAtEndBeforeFormingAny) {
   }
 }
 
+// The crate docs' long stem: from `start` 0 with one prefix, the names'
+// bytes, not the tokens, set the largest `end`.
+TEST(CountIdentBytes, StopsALongStemAtTheDocumentedEnd) {
+  const Macro& macro = *find_macro("all_tuples_named");
+  const std::string stem(100000, 'S');
+  for (const std::uint64_t end : {1341, 1342}) {
+    Arena arena;
+    const AllTuples record = parse_record(arena, "m, 0, " + std::to_string(end) + ", " + stem + ", T", true);
+    EXPECT_LE(count_expansion_tokens(record, macro), MAX_EXPANSION_TOKENS) << end;
+    EXPECT_EQ(count_ident_bytes(record) <= MAX_IDENT_BYTES, end == 1341) << end;
+  }
+}
+
 // Both limits are inclusive: a call whose count is exactly the limit expands,
 // and the same call one arity longer is refused.
 TEST(Limits, AdmitExactlyTheLimitAndRefuseOneArityMore) {

@@ -204,7 +204,6 @@ std::string source_for(const all_tuples::Macro& macro, std::string_view source) 
   return out.insert(at, " Join,");
 }
 
-
 FlatInput lex(std::string_view source, std::string* error) {
   FlatInput out;
   const std::string failure = Lexer(source, out).run();
