@@ -1022,8 +1022,8 @@ std::string serialize(const at_output& out) {
 }
 
 // One input through one macro of the core's table.
-void check_macro(const Flat& flat, const std::vector<Tree>& top, bool hostile, const all_tuples::Macro& macro) {
-  const Expected expected = read_reference(top, macro.named);
+void check_macro(const Flat& flat, const std::vector<Tree>& top, const Expected& expected, bool hostile,
+                 const all_tuples::Macro& macro) {
   const std::string input = "macro " + std::string(macro.name.data, macro.name.size) + ": " + describe(top);
   if (std::getenv("FUZZ_EXPAND_PRINT") != nullptr) std::fprintf(stderr, "%s\n", input.c_str());
   u128 low = 0;
@@ -1099,9 +1099,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   flatten(top, flat);
   if (hostile) corrupt(in, flat);
 
-  // The reading of the well-formed tokens, also a cheap filter for hostile records.
-  for (const all_tuples::Macro& macro : all_tuples::MACROS) {
-    const Expected expected = read_reference(top, macro.named);
+  // The reading of the well-formed tokens as each macro reads them, also a
+  // cheap filter for hostile records.
+  constexpr std::size_t MACRO_COUNT = sizeof(all_tuples::MACROS) / sizeof(all_tuples::MACROS[0]);
+  Expected readings[MACRO_COUNT];
+  for (std::size_t i = 0; i < MACRO_COUNT; ++i) {
+    const all_tuples::Macro& macro = all_tuples::MACROS[i];
+    const Expected& expected = readings[i] = read_reference(top, macro.named);
     if (expected.outcome == Outcome::Expansion) {
       u128 low = 0;
       u128 high = 0;
@@ -1112,6 +1116,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
-  for (const all_tuples::Macro& macro : all_tuples::MACROS) check_macro(flat, top, hostile, macro);
+  for (std::size_t i = 0; i < MACRO_COUNT; ++i) check_macro(flat, top, readings[i], hostile, all_tuples::MACROS[i]);
   return 0;
 }
